@@ -5,8 +5,8 @@
 #include "platform/realmedia/realmedia.h"
 
 #include "platform/dialogs/dialogs.h"
-#include "platform/instance/instance.h"
 #include "platform/forms/loopwait.h"
+#include "platform/instance/instance.h"
 #include "platform/paths/paths.h"
 #include "platform/power/screensaver.h"
 #include "platform/power/sleep.h"

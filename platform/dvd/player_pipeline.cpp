@@ -34,9 +34,9 @@ GstElement* Owned(const char* factory, const char* name = nullptr)
 }
 
 // The disc check on a thread of its own. Its verdict is waited for with the
-// window's event loop running (platform/forms/loopwait.h): a disc that is slow to read, or
-// whose walk hangs until its time limit, leaves the window answering, and
-// the user's Stop ends the wait and the walk with it.
+// window's event loop running (platform/forms/loopwait.h): a disc that is
+// slow to read, or whose walk hangs until its time limit, leaves the window
+// answering, and the user's Stop ends the wait and the walk with it.
 class ProbeRun {
 public:
     explicit ProbeRun(const QString& path)

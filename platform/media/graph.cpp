@@ -578,8 +578,10 @@ HRESULT FilterGraph::RenderFile(const QString& pathOrUrl)
             d->target = GraphState::Paused;
             return S_OK;
         }
-        const bool again = outcome.hr != E_ABORT &&
-                           fallback.StepDown(outcome.fromVideoSink, d->video.get(), outcome.fromAudioSink, d->audio.get());
+        // An ended build is not tried again with other outputs.
+        const bool again =
+            outcome.hr != E_ABORT &&
+            fallback.StepDown(outcome.fromVideoSink, d->video.get(), outcome.fromAudioSink, d->audio.get());
         d->Teardown();
         d->events->Clear();
         if (!again) return outcome.hr;
