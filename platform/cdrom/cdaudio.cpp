@@ -229,6 +229,7 @@ public:
     }
 
     int Volume() const override { return volume_; }
+    GstElement* Pipeline() const override { return pipeline_; }
 
 private:
     enum class Mode { Stopped, Playing, Paused };

@@ -67,6 +67,8 @@ TRealAudio::TRealAudio(QWidget* owner, QWidget* parent) : QWidget(parent)
 
 TRealAudio::~TRealAudio() { Teardown(); }
 
+GstElement* TRealAudio::PipelineElement() const { return pipeline_ ? pipeline_->playbin : nullptr; }
+
 void TRealAudio::Teardown()
 {
     ++generation_;
