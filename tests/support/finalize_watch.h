@@ -132,12 +132,4 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// The threads of this process with this name ("GstSystemClock").
-int ThreadsNamed(const char* name);
-// This process's open descriptors, and its resident memory in kB.
-int OpenDescriptors();
-long ResidentKb();
-// Whether this process has the file open.
-bool HasOpen(const QString& path);
-
 }  // namespace testutil

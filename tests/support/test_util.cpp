@@ -1,5 +1,4 @@
 #include "support/test_util.h"
-#include "support/finalize_watch.h"
 
 #include <QCoreApplication>
 #include <QDir>
