@@ -10,6 +10,8 @@
 
 #include <QProcess>
 
+#include <sys/resource.h>
+
 using namespace mwtest;
 
 namespace {
@@ -81,5 +83,65 @@ TEST_F(LongSession, AHundredItemsHandedOverGiveBackWhatTheyTook)
     EXPECT_TRUE(messageBoxes.isEmpty()) << messageBoxes.join("; ").toStdString();
 }
 #endif
+
+// A list that stalls at the start of an item (its sinks waiting on a clock
+// that does not run, the pause button shown) never hangs for good: the item
+// is restarted in place after a few seconds without progress, and skipped
+// when it stalls again.
+TEST_F(LongSession, AnItemThatStandsStillWhilePlayingIsRestartedThenSkipped)
+{
+    MW_REQUIRE_FIXTURES();
+    const QString first = SilentClip("first.wav", 30000);
+    const QString second = SilentClip("second.wav", 30000);
+    Open({first, second});
+    ASSERT_TRUE(WaitPlaying());
+    ASSERT_EQ(w->ListIndex(), 0);
+    media::FilterGraph* graph = w->Graph();
+    // The pipeline stops behind the window's back: the window still plays.
+    ASSERT_EQ(graph->Pause(), S_OK);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return graph->State() == media::GraphState::Paused; }));
+    EXPECT_EQ(w->PlayState(), psPlaying);
+    // Restarted in place: running, and its position moves on.
+    ASSERT_TRUE(testutil::WaitUntil([&] { return graph->State() == media::GraphState::Running; }, 10000));
+    REFERENCE_TIME at = 0;
+    ASSERT_EQ(graph->GetCurrentPosition(&at), S_OK);
+    EXPECT_TRUE(testutil::WaitUntil([&] {
+        REFERENCE_TIME now = 0;
+        return graph->GetCurrentPosition(&now) == S_OK && now > at;
+    }));
+    EXPECT_EQ(w->ListIndex(), 0);
+    // Stuck again before it got anywhere: the next entry plays.
+    ASSERT_EQ(graph->Pause(), S_OK);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return w->ListIndex() == 1; }, 12000));
+    EXPECT_TRUE(WaitPlaying());
+    EXPECT_EQ(Paths(), QStringList({first, second}));
+}
+
+// A system that refuses descriptors fails the item with the Parts' notice,
+// never silently; once they are given again, the next item plays.
+TEST_F(LongSession, RefusedDescriptorsFailTheItemWithTheNotice)
+{
+    MW_REQUIRE_FIXTURES();
+    const QString dir = Home("refused");
+    MakeDir(dir);
+    ASSERT_TRUE(Link(Fixture("tone.wav"), dir + "/tone.wav"));
+    Open();
+    const auto handOver = [&](std::intptr_t sender) {
+        const QByteArray bytes = (dir + "/tone.wav").toUtf8() + '\0';
+        COPYDATASTRUCT data{-1, static_cast<DWORD>(bytes.size()), bytes.constData()};
+        w->SendMessage(WM_COPYDATA, static_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data));
+    };
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit low = was;
+    low.rlim_cur = static_cast<rlim_t>(testutil::OpenDescriptors() + 4);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    handOver(41);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+    EXPECT_EQ(Caption(), QStringLiteral("Zoravel 再生できません"));
+    EXPECT_EQ(w->PlayState() == psPlaying, false);
+    handOver(42);
+    EXPECT_TRUE(WaitPlaying());
+}
 
 }  // namespace
