@@ -2,8 +2,8 @@
 // one after another, by real second starts of the built program (files of
 // every kind, a cue-sheet image, a DVD folder), each played before the next
 // comes. What every item took it gives back: after the last, the window's
-// process has the descriptors it had after the tenth (a few more at most:
-// caches that fill once) and about its memory.
+// process has the descriptors it had after the twentieth (a few more at
+// most: caches that fill once) and about its memory.
 #include "player/ZoMainProbe.h"
 #include "support/test_util.h"
 #include "window_test_util.h"
@@ -73,7 +73,9 @@ TEST_F(LongSession, AHundredItemsHandedOverGiveBackWhatTheyTook)
             ASSERT_EQ(Paths(), QStringList{path});
             ASSERT_TRUE(WaitPlaying(15000));
         }
-        if (i == 10) {
+        // Counted once every kind has played once (the first DVD loads its
+        // libraries and decoders, the X sinks their connections).
+        if (i == 20) {
             descriptors = testutil::OpenDescriptors();
             residentKb = testutil::ResidentKb();
         }
