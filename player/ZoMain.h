@@ -217,6 +217,8 @@ private:
     void TrackBarForSeekChange();
     void SeekToBar();
     void TimerTimer();
+    // A playing file whose position stands still is restarted, then skipped.
+    void WatchProgress(REFERENCE_TIME position);
     // Starts the open item's position timer while the position can move and
     // the display follows it (playing, scanning, a drag or a deferred seek,
     // buffering); stops it otherwise, with a last update of the display.

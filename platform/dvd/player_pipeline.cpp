@@ -8,6 +8,7 @@
 #include "platform/dvd/discinfo.h"
 #include "platform/dvd/probe.h"
 #include "platform/media/preload.h"
+#include "platform/media/room.h"
 
 #include <gst/video/colorbalance.h>
 
@@ -150,6 +151,7 @@ DvdPlayer::~DvdPlayer()
 
 HRESULT DvdPlayer::CreateManual(const ManualOptions& options, std::unique_ptr<DvdPlayer>* out)
 {
+    if (const HRESULT room = media::CheckRoomForPipeline(); FAILED(room)) return room;
     std::unique_ptr<DvdPlayer> player(new DvdPlayer);
     PlayerPrivate& d = *player->d;
     // The disc check runs in a process of its own: the graph is built
@@ -243,6 +245,7 @@ HRESULT DvdPlayer::CreateManual(const ManualOptions& options, std::unique_ptr<Dv
 
 HRESULT DvdPlayer::CreateAutomatic(const QString& path, QWidget* panel, std::unique_ptr<DvdPlayer>* out)
 {
+    if (const HRESULT room = media::CheckRoomForPipeline(); FAILED(room)) return room;
     std::unique_ptr<DvdPlayer> player(new DvdPlayer);
     PlayerPrivate& d = *player->d;
     if (const HRESULT probed = ProbeBeforePlay(path); FAILED(probed)) return probed;

@@ -4,6 +4,7 @@
 
 #include "platform/media/decoders.h"
 #include "platform/media/graph_private.h"
+#include "platform/media/room.h"
 
 #include <gst/audio/streamvolume.h>
 
@@ -547,6 +548,9 @@ HRESULT FilterGraph::RenderFile(const QString& pathOrUrl)
 {
     d->Teardown();
     d->events->Clear();
+    // The item before is given back first; a system that refuses what a
+    // pipeline takes fails the item as one that cannot be played.
+    if (const HRESULT room = CheckRoomForPipeline(); FAILED(room)) return room;
     bool network = false;
     const QString uri = d->MakeUri(pathOrUrl, &network);
     if (uri.isEmpty()) return kFileNotFound;
