@@ -218,13 +218,12 @@ void CSetZoDlg::ReportFailures(const QString& updaterFailure)
         parts << QStringLiteral("デスクトップへの登録に失敗しました。次のファイルに書き込めません。\n") +
                      unwritten_.join(QLatin1Char('\n'));
     if (!updaterFailure.isEmpty()) parts << updaterFailure;
-    shortcutFailed_ = false;
-    unwritten_.clear();
-    if (parts.isEmpty()) return;
     // A shortcut alone is told as it always was; anything the desktop could
     // not take comes with the information icon.
-    const UINT icon = parts.size() == 1 && parts.first() == QLatin1String("ショートカット作成失敗") ? 0 : MB_ICONINFORMATION;
-    MessageBox(this, parts.join(QStringLiteral("\n\n")), QStringLiteral("Zoset"), MB_OK | icon);
+    const UINT icon = shortcutFailed_ && parts.size() == 1 ? 0 : MB_ICONINFORMATION;
+    shortcutFailed_ = false;
+    unwritten_.clear();
+    if (!parts.isEmpty()) MessageBox(this, parts.join(QStringLiteral("\n\n")), QStringLiteral("Zoset"), MB_OK | icon);
 }
 
 shell::MirrorFailures CSetZoDlg::MirrorStep(const QStringList& extensionsTurnedOn, bool dvdAutoPlayOn, bool cdAutoPlayOn)

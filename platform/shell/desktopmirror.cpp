@@ -207,10 +207,11 @@ MirrorFailures DesktopMirror::Follow(const MirrorState& state)
         *part = true;
         if (!failures.files.contains(path)) failures.files << path;
     };
+    // Writes or removes one file; `changedFlag` (when given) learns that it changed.
     const auto follow = [&](const QString& path, const QByteArray& content, bool* changedFlag, bool* part) {
         bool changed = false;
         const bool ok = WriteOrRemove(path, content, &changed);
-        *changedFlag |= changed;
+        if (changedFlag) *changedFlag |= changed;
         if (!ok) note(path, part);
         return ok;
     };
@@ -244,11 +245,10 @@ MirrorFailures DesktopMirror::Follow(const MirrorState& state)
            &failures.package);
     if (!player.isEmpty() || !dvd.isEmpty() || !cd.isEmpty()) icons.insert(QStringLiteral("zoravel"));
     for (const QString& icon : state.launcherIcons) icons.insert(icon);
-    bool iconsChanged = false;
     for (const char* name : {"zoravel", "zoravel-setup", "zoravel-media", "zoravel-list"}) {
         const QString icon = QLatin1String(name);
-        follow(IconPath(icon), icons.contains(icon) ? ReadWhole(state.iconFiles.value(icon)) : QByteArray(),
-               &iconsChanged, &failures.package);
+        follow(IconPath(icon), icons.contains(icon) ? ReadWhole(state.iconFiles.value(icon)) : QByteArray(), nullptr,
+               &failures.package);
     }
     FollowDefaults(state, written, &failures);
     return failures;
