@@ -2,6 +2,7 @@
 // for its own. A second start with arguments hands them to the running window
 // and ends.
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/filedialogs.h"
 #include "platform/dvd/probe.h"
 #include "platform/files/statefile.h"
 #include "platform/instance/instance.h"
@@ -80,6 +81,7 @@ extern "C" __attribute__((visibility("default"))) int ZorviMain(int argc, char**
     // while another thread reads it. The first graph waits for the
     // initialisation when it needs it.
     media::Preloader preloader(args);
+    dialogs::LoadToolkitTranslation();
     // The check of a DVD on the command line runs beside the building of the
     // window too; the window's own check of the disc takes its verdict.
     const media::FirstItem first = media::FirstItemOf(args);

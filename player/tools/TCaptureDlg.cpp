@@ -1,6 +1,7 @@
 #include "player/tools/TCaptureDlg.h"
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/filedialogs.h"
 #include "platform/keys/keys.h"
 #include "platform/media/capture.h"
 #include "platform/media/graph.h"
@@ -363,6 +364,7 @@ void TCaptureDlg::BtnSavePictureClick()
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
     dialog.selectFile(saveFileName_);
     connect(&dialog, &QFileDialog::filterSelected, this, &TCaptureDlg::SaveDialogTypeChange);
+    dialogs::FitFileDialog(&dialog);
     saveDialog_ = &dialog;
     SaveDialogShow();
     const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -510,6 +512,7 @@ void TCaptureDlg::Button2Click()
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialogs::FitFileDialog(&dialog);
     host_.SetDialogOpen(true);
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     host_.SetDialogOpen(false);
