@@ -3,6 +3,7 @@
 #include "common/Reghelp.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/keys/keys.h"
+#include "player/tools/ListKeys.h"
 #include "player/tools/ToolHost.h"
 #include "player/tools/WindowPlacement.h"
 #include "ui_TBookmarkDlg.h"
@@ -26,6 +27,7 @@ TBookmarkDlg::TBookmarkDlg(IToolHost& host, bool sections)
     ui_->ListBkmrk->setColumnWidth(1, 60);
     ui_->ListBkmrk->addActions({ui_->ActMakeBkmrk, ui_->ActDelete, ui_->ActDeleteAll, ui_->InputNotes});
     ui_->ListBkmrk->installEventFilter(this);
+    SelectFirstRowOnKeys(ui_->ListBkmrk);
 
     connect(ui_->ActMakeBkmrk, &QAction::triggered, this, &TBookmarkDlg::ActMakeBkmrkExecute);
     connect(ui_->ActDelete, &QAction::triggered, this, &TBookmarkDlg::ActDeleteExecute);

@@ -1,5 +1,6 @@
 #include "player/tools/TShowFilterDlg.h"
 
+#include "player/tools/ListKeys.h"
 #include "player/tools/ToolHost.h"
 #include "player/tools/WindowPlacement.h"
 #include "player/units/OpenedItem.h"
@@ -65,6 +66,7 @@ TShowFilterDlg::TShowFilterDlg(IToolHost& host)
     ui_->setupUi(this);
     setFixedSize(size());
     ui_->ListBoxFilter->setItemDelegate(new FilterItemDelegate(ui_->ListBoxFilter));
+    SelectFirstRowOnKeys(ui_->ListBoxFilter);
     connect(ui_->ListBoxFilter, &QListWidget::itemDoubleClicked, this, &TShowFilterDlg::ListBoxFilterDblClick);
     connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::reject);
     if (host_.PlayingPipeline()) FillList();
