@@ -78,6 +78,10 @@ TCaptureDlg::TCaptureDlg(IToolHost& host, QWidget* owner)
     connect(ui_->CheckBox3, &QPushButton::clicked, this, &TCaptureDlg::CheckBox3Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &TCaptureDlg::Button2Click);
 
+    // A wheel turn anywhere over the window belongs to the main window: the
+    // lists, bars and the quality box would take it first and change.
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
     LoadSettings();
     PlaceWindow();
     loading_ = false;
@@ -546,6 +550,15 @@ void TCaptureDlg::wheelEvent(QWheelEvent* e)
 {
     host_.FocusMainWindow();
     e->accept();
+}
+
+bool TCaptureDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TCaptureDlg::mousePressEvent(QMouseEvent* e)
