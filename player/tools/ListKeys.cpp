@@ -26,10 +26,11 @@ public:
         QItemSelectionModel* selection = view_->selectionModel();
         const QAbstractItemModel* model = view_->model();
         if (!selection || !model || selection->hasSelection()) return false;
-        const QModelIndex first = model->index(0, 0, view_->rootIndex());
-        if (!first.isValid()) return false;
-        selection->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        view_->scrollTo(first);
+        const int rows = model->rowCount(view_->rootIndex());
+        const QModelIndex row = model->index(key->key() == Qt::Key_End ? rows - 1 : 0, 0, view_->rootIndex());
+        if (!row.isValid()) return false;
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(row);
         return true;
     }
 

@@ -121,18 +121,19 @@ TEST_F(LibraryWindow, NoLibraryGivesASmallEmptyWindowThatEscapeClosesWithOneNoti
     EXPECT_FALSE(QFileInfo::exists(Home("data/ListFiles")));
 }
 
-// Called up by its key, nothing is selected: the first Home, End, Up or
-// Down selects the first entry, so Enter plays it; a second Down goes on to
-// the second.
+// Called up by its key, nothing is selected: the first Home, Up or Down
+// selects the first entry and End the last, so Enter plays it; a second
+// Down goes on to the second.
 TEST_F(LibraryWindow, KeysChooseFromTheFirstEntryWhenNothingIsSelected)
 {
     MW_REQUIRE_FIXTURES();
     const QString a = Sound("k/a.wav");
     const QString b = Sound("k/b.wav");
-    ASSERT_TRUE(List(TLibraryFile::kLibrary).Rewrite({{"A", a}, {"B", b}, {"C", Sound("k/c.wav")}}));
+    const QString c = Sound("k/c.wav");
+    ASSERT_TRUE(List(TLibraryFile::kLibrary).Rewrite({{"A", a}, {"B", b}, {"C", c}}));
     Open();
     const std::pair<std::vector<Qt::Key>, QString> tries[] = {
-        {{Qt::Key_Home}, a}, {{Qt::Key_End}, a}, {{Qt::Key_Up}, a}, {{Qt::Key_Down}, a},
+        {{Qt::Key_Home}, a}, {{Qt::Key_End}, c}, {{Qt::Key_Up}, a}, {{Qt::Key_Down}, a},
         {{Qt::Key_Down, Qt::Key_Down}, b}};
     for (const auto& [keys, played] : tries) {
         SCOPED_TRACE(QKeySequence(keys.front()).toString().toStdString() + " x" + std::to_string(keys.size()));
