@@ -9,12 +9,16 @@
 #include "window_test_util.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QSpinBox>
 #include <QHelpEvent>
 #include <QToolButton>
 #include <QToolTip>
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace mwtest;
@@ -182,6 +186,110 @@ TEST_F(OptionsWindow, TheChosenMpeg2DecoderDecodesTheNextMpeg2File)
     ASSERT_NE(w->Graph(), nullptr);
     EXPECT_TRUE(w->Graph()->HasPreferredFactory(chosen.factory));
     EXPECT_TRUE(Factories(w->Graph()->Pipeline()).contains(chosen.factory)) << Factories(w->Graph()->Pipeline());
+}
+
+// The first element of `factory` in the bin and its inner bins, a new
+// reference; null when there is none.
+GstElement* FirstOf(GstElement* bin, const char* factory)
+{
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* f = gst_element_get_factory(e);
+        if (f && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), factory) == 0)
+            found = GST_ELEMENT(gst_object_ref(e));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+// The MPEG-2 decoder's pages from the decoder sheet's "プロパティ": what is
+// set there is kept for the decoder and the next MPEG-2 file's decoder
+// takes it, its thread count too; the pages show it again the next time,
+// and set back to the defaults they leave nothing stored.
+TEST_F(OptionsWindow, WhatTheDecodersPagesSetTheNextFilesDecoderTakes)
+{
+    MW_REQUIRE_FIXTURES();
+    const std::vector<media::CatalogueEntry> decoders = media::MatchingDecoders(2, false);
+    const auto libav = std::find_if(decoders.begin(), decoders.end(),
+                                    [](const media::CatalogueEntry& e) { return e.factory == "avdec_mpeg2video"; });
+    if (libav == decoders.end()) GTEST_SKIP() << "no libav MPEG-2 video decoder";
+    const media::CatalogueEntry decoder = *libav;
+    Open();
+
+    // In the pages: the caption, what they show, and the new values.
+    struct Seen {
+        QString caption, skip;
+        int threads = -1;
+    };
+    const auto setInPages = [&](const QString& skip, int threads) {
+        Seen seen;
+        QTimer page;
+        page.setInterval(5);
+        QObject::connect(&page, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || qobject_cast<TOKBottomDlg*>(dialog) || !dialog->isVisible()) return;
+            page.stop();
+            seen.caption = dialog->windowTitle();
+            auto* skipFrame = dialog->findChild<QComboBox*>(QStringLiteral("skip-frame"));
+            auto* maxThreads = dialog->findChild<QSpinBox*>(QStringLiteral("max-threads"));
+            if (skipFrame && maxThreads) {
+                seen.skip = skipFrame->currentText();
+                seen.threads = maxThreads->value();
+                skipFrame->setCurrentIndex(skipFrame->findText(skip));
+                maxThreads->setValue(threads);
+            }
+            dialog->reject();
+        });
+        auto options = WhenShown([&](TOKBottomDlg* d) {
+            Ui::TOKBottomDlg* f = d->Form();
+            f->TabShDecoder->click();
+            f->BtnDecpro->click();
+            QMenu* group = d->Decoders().PropertyMenu()->findChild<QMenu*>(QStringLiteral("MiMPEG2V"));
+            ASSERT_TRUE(group);
+            group->hide();
+            d->Decoders().PropertyMenu()->hide();
+            for (QAction* item : group->actions())
+                if (item->text() == decoder.name) {
+                    page.start();
+                    item->trigger();
+                }
+            f->OKBtn->click();
+        });
+        ui()->NProperty->trigger();
+        return seen;
+    };
+    const QByteArray key = "Software\\Zoravel\\Decoders\\avdec_mpeg2video";
+
+    Seen first = setInPages(QStringLiteral("Skip B-frames"), 3);
+    EXPECT_EQ(first.caption, decoder.name);
+    EXPECT_EQ(first.skip, QStringLiteral("Skip nothing"));
+    EXPECT_EQ(first.threads, 0);
+    const RegKey stored = RegKey::Open(HKEY_CURRENT_USER, key.constData(), KEY_READ);
+    ASSERT_TRUE(stored);
+    DWORD values = 0;
+    RegQueryInfoKey(stored.get(), nullptr, &values);
+    EXPECT_EQ(values, 2u) << "only what differs from the defaults";
+
+    w->AddPathOrPlayList(Fixture("mpeg2.m2p"));
+    w->PlayListItem(false, false);
+    ASSERT_TRUE(WaitPlaying());
+    GstElement* playing = FirstOf(w->Graph()->Pipeline(), "avdec_mpeg2video");
+    ASSERT_TRUE(playing) << Factories(w->Graph()->Pipeline());
+    int skip = -1, threads = -1;
+    g_object_get(playing, "skip-frame", &skip, "max-threads", &threads, nullptr);
+    gst_object_unref(playing);
+    EXPECT_EQ(skip, 1);
+    EXPECT_EQ(threads, 3) << "the stream's size does not overrule the user's count";
+
+    Seen again = setInPages(QStringLiteral("Skip nothing"), 0);
+    EXPECT_EQ(again.skip, QStringLiteral("Skip B-frames"));
+    EXPECT_EQ(again.threads, 3);
+    EXPECT_FALSE(RegKey::Open(HKEY_CURRENT_USER, key.constData(), KEY_READ));
 }
 
 }  // namespace
