@@ -506,6 +506,9 @@ void TCaptureDlg::CheckBox3Click()
                        static_cast<QWidget*>(ui_->UpDownJpeg), static_cast<QWidget*>(ui_->ChBicubic),
                        static_cast<QWidget*>(ui_->ComboBox2)})
         w->setEnabled(detail);
+    // The interpolation list reaches left under the narrow window's edge to
+    // show "バイキュービック" whole: in the narrow window it is not there.
+    ui_->ComboBox2->setVisible(detail);
 }
 
 void TCaptureDlg::Button2Click()

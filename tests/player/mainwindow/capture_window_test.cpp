@@ -164,6 +164,8 @@ TEST_F(CaptureWindow, CaptureSaveCopyAndCorrect)
     Click("CheckBox3");
     EXPECT_EQ(Capture()->width(), 461);
     EXPECT_TRUE(Child<QComboBox>("ComboBox1")->isEnabled());
+    EXPECT_EQ(Child<QComboBox>("ComboBox2")->currentText(), QStringLiteral("バイキュービック"));
+    EXPECT_EQ(CutTexts(Capture()), QStringList());
 
     // A wheel turn over the lists, bars and the quality box changes none of
     // them: the turn is the main window's.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QHelpEvent>
 #include <QToolButton>
@@ -122,6 +123,35 @@ TEST_F(OptionsWindow, OkChangesTheRunningWindowAndARestartKeepsItWhileCancelChan
     });
     ui()->NProperty->trigger();
     EXPECT_TRUE(LockHeld());
+}
+
+// A dialog of fixed size whose every sheet shows its texts whole, no
+// control on a group's frame, and the version at the bottom right.
+TEST_F(OptionsWindow, EverySheetShowsItsTextsWholeInAFixedDialog)
+{
+    Open();
+    QStringList cut;
+    QSize least, most;
+    QRect version, cancel;
+    auto look = WhenShown([&](TOKBottomDlg* d) {
+        Ui::TOKBottomDlg* f = d->Form();
+        least = d->minimumSize();
+        most = d->maximumSize();
+        for (QPushButton* tab : f->PageControl1Tabs->findChildren<QPushButton*>()) {
+            tab->click();
+            for (const QString& text : CutTexts(d)) cut << tab->text() + " " + text;
+        }
+        cut.removeDuplicates();
+        version = f->Label16->geometry();
+        cancel = f->CancelBtn->geometry();
+        f->CancelBtn->click();
+    });
+    ui()->NProperty->trigger();
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_EQ(least, QSize(366, 401));
+    EXPECT_EQ(most, QSize(366, 401));
+    EXPECT_GT(version.left(), cancel.right());
+    EXPECT_GE(version.right(), 366 - 12);
 }
 
 TEST_F(OptionsWindow, ANewWindowSizeResizesThePlayingWindowAtOnce)
