@@ -132,12 +132,12 @@ TEST_F(FilterWindow, ListsWhatAUserKnowsShowsTheSizeAndSetsARunningElement)
             auto* box = page->findChild<QComboBox*>("skip-frame");
             ASSERT_TRUE(box);
             box->setCurrentIndex(box->findText("Skip B-frames"));
-            GstElement* e = nullptr;
-            for (const media::GraphElement& el : media::LeafElements(w->Graph()->Pipeline()))
-                if (el.title == caption) e = media::FindElementByName(w->Graph()->Pipeline(), el.name);
-            ASSERT_TRUE(e);
-            g_object_get(e, "skip-frame", &skipFrame, nullptr);
-            gst_object_unref(e);
+            for (const media::GraphElement& el : media::LeafElements(w->Graph()->Pipeline())) {
+                if (el.title != caption) continue;
+                GstElement* e = media::FindElementByName(w->Graph()->Pipeline(), el.name);
+                g_object_get(e, "skip-frame", &skipFrame, nullptr);
+                gst_object_unref(e);
+            }
             page->reject();
         });
         emit list->itemDoubleClicked(list->currentItem());
@@ -146,13 +146,10 @@ TEST_F(FilterWindow, ListsWhatAUserKnowsShowsTheSizeAndSetsARunningElement)
     for (const char* known : {"File Source", "MPEG Program Stream Demuxer", "MPEG video elementary stream parser",
                               "MPEG1 Audio Parser", "libav MPEG-2 video decoder"})
         EXPECT_TRUE(items.contains(known)) << known << " in " << items;
-    EXPECT_TRUE(items.filter(QRegularExpression("decoder", QRegularExpression::CaseInsensitiveOption)).size() >= 2)
+    // Two decoders and two renderers besides, and none of the plumbing.
+    EXPECT_EQ(items.filter(QRegularExpression("decoder|sink", QRegularExpression::CaseInsensitiveOption)).size(), 4)
         << items;
-    EXPECT_TRUE(items.filter(QRegularExpression("sink", QRegularExpression::CaseInsensitiveOption)).size() >= 2)
-        << items;
-    EXPECT_LE(items.size(), 10) << items;
-    for (const char* plumbing : {"TypeFind", "MultiQueue", "Identity", "Video balance", "Tee pipe fitting"})
-        EXPECT_FALSE(items.contains(plumbing)) << plumbing;
+    EXPECT_EQ(items.size(), 8) << items;
     EXPECT_EQ(spoken, items);
     // The audio parser has nothing of its own to set; the demuxer has.
     EXPECT_TRUE(grey.contains("MPEG1 Audio Parser")) << grey;

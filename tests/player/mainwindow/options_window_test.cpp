@@ -3,6 +3,7 @@
 // lock) and come back after a restart; Cancel changes nothing.
 #include "platform/instance/instance.h"
 #include "platform/media/catalogue.h"
+#include "platform/media/elements.h"
 #include "player/tools/DecoderLists.h"
 #include "player/tools/TOKBottomDlg.h"
 #include "ui_TOKBottomDlg.h"
@@ -218,25 +219,6 @@ TEST_F(OptionsWindow, TheChosenMpeg2DecoderDecodesTheNextMpeg2File)
     EXPECT_TRUE(Factories(w->Graph()->Pipeline()).contains(chosen.factory)) << Factories(w->Graph()->Pipeline());
 }
 
-// The first element of `factory` in the bin and its inner bins, a new
-// reference; null when there is none.
-GstElement* FirstOf(GstElement* bin, const char* factory)
-{
-    GstElement* found = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* e = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* f = gst_element_get_factory(e);
-        if (f && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), factory) == 0)
-            found = GST_ELEMENT(gst_object_ref(e));
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    return found;
-}
-
 // The MPEG-2 decoder's pages from the decoder sheet's "プロパティ": what is
 // set there is kept for the decoder and the next MPEG-2 file's decoder
 // takes it, its thread count too; the pages show it again the next time,
@@ -248,78 +230,60 @@ TEST_F(OptionsWindow, WhatTheDecodersPagesSetTheNextFilesDecoderTakes)
     const auto libav = std::find_if(decoders.begin(), decoders.end(),
                                     [](const media::CatalogueEntry& e) { return e.factory == "avdec_mpeg2video"; });
     if (libav == decoders.end()) GTEST_SKIP() << "no libav MPEG-2 video decoder";
-    const media::CatalogueEntry decoder = *libav;
     Open();
-
-    // In the pages: the caption, what they show, and the new values.
-    struct Seen {
-        QString caption, skip;
-        int threads = -1;
-    };
+    // Sets the two values in the pages; gives their caption and what they showed first.
     const auto setInPages = [&](const QString& skip, int threads) {
-        Seen seen;
+        QStringList seen;
         QTimer page;
         page.setInterval(5);
         QObject::connect(&page, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || qobject_cast<TOKBottomDlg*>(dialog) || !dialog->isVisible()) return;
+            if (!dialog || qobject_cast<TOKBottomDlg*>(dialog)) return;
             page.stop();
-            seen.caption = dialog->windowTitle();
             auto* skipFrame = dialog->findChild<QComboBox*>(QStringLiteral("skip-frame"));
             auto* maxThreads = dialog->findChild<QSpinBox*>(QStringLiteral("max-threads"));
-            if (skipFrame && maxThreads) {
-                seen.skip = skipFrame->currentText();
-                seen.threads = maxThreads->value();
-                skipFrame->setCurrentIndex(skipFrame->findText(skip));
-                maxThreads->setValue(threads);
-            }
+            seen << dialog->windowTitle() << skipFrame->currentText() << QString::number(maxThreads->value());
+            skipFrame->setCurrentIndex(skipFrame->findText(skip));
+            maxThreads->setValue(threads);
             dialog->reject();
         });
         auto options = WhenShown([&](TOKBottomDlg* d) {
-            Ui::TOKBottomDlg* f = d->Form();
-            f->TabShDecoder->click();
-            f->BtnDecpro->click();
-            QMenu* group = d->Decoders().PropertyMenu()->findChild<QMenu*>(QStringLiteral("MiMPEG2V"));
-            ASSERT_TRUE(group);
-            group->hide();
-            d->Decoders().PropertyMenu()->hide();
-            for (QAction* item : group->actions())
-                if (item->text() == decoder.name) {
+            d->Form()->TabShDecoder->click();
+            d->Form()->BtnDecpro->click();
+            QMenu* menu = d->Decoders().PropertyMenu();
+            menu->hide();
+            for (QAction* item : menu->findChild<QMenu*>(QStringLiteral("MiMPEG2V"))->actions())
+                if (item->text() == libav->name) {
                     page.start();
                     item->trigger();
                 }
-            f->OKBtn->click();
+            d->Form()->OKBtn->click();
         });
         ui()->NProperty->trigger();
         return seen;
     };
-    const QByteArray key = "Software\\Zoravel\\Decoders\\avdec_mpeg2video";
+    const char* key = "Software\\Zoravel\\Decoders\\avdec_mpeg2video";
 
-    Seen first = setInPages(QStringLiteral("Skip B-frames"), 3);
-    EXPECT_EQ(first.caption, decoder.name);
-    EXPECT_EQ(first.skip, QStringLiteral("Skip nothing"));
-    EXPECT_EQ(first.threads, 0);
-    const RegKey stored = RegKey::Open(HKEY_CURRENT_USER, key.constData(), KEY_READ);
-    ASSERT_TRUE(stored);
+    EXPECT_EQ(setInPages(QStringLiteral("Skip B-frames"), 3), QStringList({libav->name, "Skip nothing", "0"}));
     DWORD values = 0;
-    RegQueryInfoKey(stored.get(), nullptr, &values);
+    RegQueryInfoKey(RegKey::Open(HKEY_CURRENT_USER, key, KEY_READ).get(), nullptr, &values);
     EXPECT_EQ(values, 2u) << "only what differs from the defaults";
 
     w->AddPathOrPlayList(Fixture("mpeg2.m2p"));
     w->PlayListItem(false, false);
     ASSERT_TRUE(WaitPlaying());
-    GstElement* playing = FirstOf(w->Graph()->Pipeline(), "avdec_mpeg2video");
-    ASSERT_TRUE(playing) << Factories(w->Graph()->Pipeline());
     int skip = -1, threads = -1;
-    g_object_get(playing, "skip-frame", &skip, "max-threads", &threads, nullptr);
-    gst_object_unref(playing);
+    for (const media::GraphElement& e : media::LeafElements(w->Graph()->Pipeline())) {
+        if (e.title != QLatin1String("libav MPEG-2 video decoder")) continue;
+        GstElement* playing = media::FindElementByName(w->Graph()->Pipeline(), e.name);
+        g_object_get(playing, "skip-frame", &skip, "max-threads", &threads, nullptr);
+        gst_object_unref(playing);
+    }
     EXPECT_EQ(skip, 1);
     EXPECT_EQ(threads, 3) << "the stream's size does not overrule the user's count";
 
-    Seen again = setInPages(QStringLiteral("Skip nothing"), 0);
-    EXPECT_EQ(again.skip, QStringLiteral("Skip B-frames"));
-    EXPECT_EQ(again.threads, 3);
-    EXPECT_FALSE(RegKey::Open(HKEY_CURRENT_USER, key.constData(), KEY_READ));
+    EXPECT_EQ(setInPages(QStringLiteral("Skip nothing"), 0), QStringList({libav->name, "Skip B-frames", "3"}));
+    EXPECT_FALSE(RegKey::Open(HKEY_CURRENT_USER, key, KEY_READ));
 }
 
 }  // namespace
