@@ -7,6 +7,7 @@
 
 #include "platform/dvd/discinfo.h"
 #include "platform/dvd/probe.h"
+#include "platform/media/decoders.h"
 #include "platform/media/preload.h"
 #include "platform/media/room.h"
 
@@ -271,9 +272,11 @@ HRESULT DvdPlayer::CreateAutomatic(const QString& path, QWidget* panel, std::uni
         g_object_set(d.pipeline, "video-sink", d.video->Sink(), nullptr);
     }
     // playbin makes rsndvdbin, and rsndvdbin its source, while it starts:
-    // the source is taken as it is added.
+    // the source is taken as it is added. The disc's decoders take what the
+    // user set in their pages.
     g_signal_connect(d.pipeline, "deep-element-added",
                      G_CALLBACK(+[](GstBin*, GstBin* parent, GstElement* element, gpointer data) {
+                         media::ApplyDecoderSettings(element);
                          if (g_strcmp0(GST_ELEMENT_NAME(element), "dvdsrc") != 0) return;
                          auto* p = static_cast<PlayerPrivate*>(data);
                          p->nav = GST_ELEMENT(parent);

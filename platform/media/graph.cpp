@@ -209,6 +209,7 @@ void DeleteHooks(gpointer data, GClosure*) { delete static_cast<BuildHooks*>(dat
 void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
 {
     auto* hooks = static_cast<BuildHooks*>(data);
+    ApplyDecoderSettings(element);
     LimitDecoderThreads(element);
     GstElementFactory* factory = gst_element_get_factory(element);
     if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin") != 0) return;

@@ -79,6 +79,10 @@ TCaptureDlg::TCaptureDlg(IToolHost& host, QWidget* owner)
     connect(ui_->CheckBox3, &QPushButton::clicked, this, &TCaptureDlg::CheckBox3Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &TCaptureDlg::Button2Click);
 
+    // A wheel turn anywhere over the window belongs to the main window: the
+    // lists, bars and the quality box would take it first and change.
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
     LoadSettings();
     PlaceWindow();
     loading_ = false;
@@ -504,6 +508,9 @@ void TCaptureDlg::CheckBox3Click()
                        static_cast<QWidget*>(ui_->UpDownJpeg), static_cast<QWidget*>(ui_->ChBicubic),
                        static_cast<QWidget*>(ui_->ComboBox2)})
         w->setEnabled(detail);
+    // The interpolation list reaches left under the narrow window's edge to
+    // show "バイキュービック" whole: in the narrow window it is not there.
+    ui_->ComboBox2->setVisible(detail);
 }
 
 void TCaptureDlg::Button2Click()
@@ -549,6 +556,15 @@ void TCaptureDlg::wheelEvent(QWheelEvent* e)
 {
     host_.FocusMainWindow();
     e->accept();
+}
+
+bool TCaptureDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TCaptureDlg::mousePressEvent(QMouseEvent* e)
