@@ -360,6 +360,7 @@ GraphPrivate::Outcome GraphPrivate::Build(const QString& uri, const OutputFallba
         options.renderer = renderer;
         options.panel = panel;
         options.flipAllowed = flipAllowed;
+        options.followOrientation = true;
         options.captureBranch = captureBranch;
         options.paintedOnly = fallback.paintedOnly;
         options.settings = videoSettings;

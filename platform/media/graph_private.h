@@ -138,8 +138,11 @@ public:
     bool Seekable() const;
     bool StillPicture() const;
     gint64 EstimatedDuration() const;
-    // The current video stream's format as decoded.
+    // The current video stream's format as shown: as decoded, with width and
+    // height (and the pixel aspect) traded when the output turns it a quarter.
     bool CurrentVideoFormat(VideoFormat* format) const;
+    // Whether video stream `stream`'s orientation tag turns it a quarter.
+    bool TurnedAQuarter(int stream) const;
 
     // A flushing seek through the pacer, at the current rate.
     HRESULT RequestSeek(const SeekPacer::Seek& seek);
