@@ -276,6 +276,9 @@ public:
     bool IsCursorHidden() const { return cursorHidden_; }
     QRect VideoRect() const override { return QRect(videoRectLeft_, videoRectTop_, videoRectWidth_, videoRectHeight_); }
     void SetClientSize(int width, int height);
+    // The client size limited to the work area (the panel keeping its shape)
+    // and the window pulled inside it when its size changed.
+    void SetClientSizeInside(const QSize& client);
     void LayoutControls();
 
     // ---- keys, mouse gestures and the numbered commands ----
