@@ -199,7 +199,9 @@ TEST_F(CdAudioDevice, EachDiscIsFinalizedAndItsDataFileClosed)
         EXPECT_TRUE(testutil::HasOpen(testutil::Fixture(data[i])));
         if (i == 0) continue;
         EXPECT_TRUE(watches[i - 1]->AllFinalized()) << watches[i - 1]->AliveText();
-        if (QString(data[i]) != data[i - 1]) EXPECT_FALSE(testutil::HasOpen(testutil::Fixture(data[i - 1])));
+        if (QString(data[i]) != data[i - 1]) {
+            EXPECT_FALSE(testutil::HasOpen(testutil::Fixture(data[i - 1])));
+        }
     }
     ASSERT_TRUE(device->Close());
     EXPECT_TRUE(watches.back()->AllFinalized()) << watches.back()->AliveText();
