@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,11 @@ extern "C" __attribute__((visibility("default"))) int ZorviMain(int argc, char**
         return HandOver(args);
     }
 
+    // Every item starts and ends streaming threads, and glibc gives threads
+    // arenas of their own (up to eight per core), each keeping the pages
+    // freed in it: a session's memory would climb with every disc it plays.
+    // Two arenas keep it level.
+    mallopt(M_ARENA_MAX, 2);
     CatchSessionEndSignals();
     // The main menu lives in a menu bar that the window never shows: the
     // menus are its pop-ups. A desktop's global menu bar would show it; and
