@@ -101,6 +101,13 @@ QString DecodeLegacyText(const QByteArray& bytes)
     return DecodeCp932(bytes);
 }
 
+QString DecodeLegacyTextOnce(const QByteArray& bytes)
+{
+    if (IsValidUtf8(bytes.constData(), bytes.size())) return QString::fromUtf8(bytes);
+    Cp932Converter converter;
+    return converter.Convert(bytes);
+}
+
 QString DecodeCdText(const QByteArray& bytes, int characterCode)
 {
     switch (characterCode) {

@@ -7,6 +7,9 @@
 
 // Text of 8-bit input from elsewhere: UTF-8 when it is valid UTF-8, else CP932.
 QString DecodeLegacyText(const QByteArray& bytes);
+// As DecodeLegacyText, with a converter of its own for the one call: for code
+// that may keep no thread-local state (libzodlg.so, which is unloaded).
+QString DecodeLegacyTextOnce(const QByteArray& bytes);
 // CP932 (Japanese, the platform's MS-JIS); a byte that starts no character
 // becomes one replacement character.
 QString DecodeCp932(const QByteArray& bytes);

@@ -13,6 +13,14 @@ TDlgPassword::TDlgPassword(QWidget* owner) : QDialog(owner), ui_(std::make_uniqu
     QFont face = font();
     face.setPixelSize(12);
     setFont(face);
+    // The instruction was written for a face with narrow kana; ours sets
+    // every kana full width, so its letters stand a little closer to keep
+    // the line whole in the window's width.
+    QFont instruction = face;
+    instruction.setLetterSpacing(QFont::PercentageSpacing, 93);
+    ui_->Label1->setFont(instruction);
+    // The typed letters show as "*", not the style's dot.
+    ui_->Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     ui_->Edit1->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #include "player/ZoMain.h"
 #include "player/tools/TCaptureDlg.h"
 
+#include "platform/media/catalogue.h"
 #include "platform/realmedia/realmedia.h"
 
 #include "platform/paths/paths.h"
@@ -50,7 +51,8 @@ HRESULT TZoMain::AddPreferredFilter(int kind, const QString& name)
     if (id.isEmpty()) return E_FAIL;
     const QString factory = media::FactoryForClassId(id);
     if (factory.isEmpty()) return E_FAIL;
-    return graph_->AddPreferredFactory(factory);
+    // Preferred for the streams of its kind alone (the options count kinds from 0).
+    return graph_->AddPreferredFactory(factory, media::DecoderKindCaps(kind - 1));
 }
 
 HRESULT TZoMain::AddAudioRenderer()
@@ -86,11 +88,15 @@ bool TZoMain::AddMpegSplitter(int kind, const QString& factory)
     if (!graph_ || FAILED(graph_->AddPreferredFactory(factory))) return false;
     // The item's kind counts 1 for the MPEG-1 splitter and 2 for the MPEG-2 ones.
     item_.MpegSplitterKind = kind == 2 ? 1 : 2;
+    // The video decoder goes by the video's own generation, which the parsed
+    // stream tells (an MPEG-1 system stream may carry MPEG-2 video): each
+    // generation's choice holds for its own caps. The sound decoder goes by
+    // the container's generation.
+    if (!settings_.MPEG1Video.isEmpty()) AddPreferredFilter(1, settings_.MPEG1Video);
+    if (!settings_.MPEG2Video.isEmpty()) AddPreferredFilter(3, settings_.MPEG2Video);
     if (item_.MpegSplitterKind == 2) {
-        if (!settings_.MPEG2Video.isEmpty()) AddPreferredFilter(3, settings_.MPEG2Video);
         if (!settings_.MPEG2Audio.isEmpty()) AddPreferredFilter(4, settings_.MPEG2Audio);
     } else {
-        if (!settings_.MPEG1Video.isEmpty()) AddPreferredFilter(1, settings_.MPEG1Video);
         if (!settings_.MPEG1Audio.isEmpty()) AddPreferredFilter(2, settings_.MPEG1Audio);
     }
     return true;

@@ -217,6 +217,8 @@ private:
     void TrackBarForSeekChange();
     void SeekToBar();
     void TimerTimer();
+    // A playing file whose position stands still is restarted, then skipped.
+    void WatchProgress(REFERENCE_TIME position);
     // Starts the open item's position timer while the position can move and
     // the display follows it (playing, scanning, a drag or a deferred seek,
     // buffering); stops it otherwise, with a last update of the display.
@@ -274,6 +276,9 @@ public:
     bool IsCursorHidden() const { return cursorHidden_; }
     QRect VideoRect() const override { return QRect(videoRectLeft_, videoRectTop_, videoRectWidth_, videoRectHeight_); }
     void SetClientSize(int width, int height);
+    // The client size limited to the work area (the panel keeping its shape)
+    // and the window pulled inside it when its size changed.
+    void SetClientSizeInside(const QSize& client);
     void LayoutControls();
 
     // ---- keys, mouse gestures and the numbered commands ----

@@ -14,6 +14,7 @@ public:
     bool HasPendingArguments() const { return w_.pendingArguments_ != nullptr; }
     bool DvdRequested() const { return w_.dvd_.Requested; }
     bool CdRequested() const { return w_.cd_.Requested; }
+    bool CdOpen() const { return w_.cd_.Open; }
     bool AppendToList() const { return w_.appendToList_; }
     bool IsScanning() const { return w_.scanDepth_ > 0; }
     int HeldMessageCount() const { return static_cast<int>(w_.held_.size()); }

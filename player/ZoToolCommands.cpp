@@ -26,7 +26,8 @@ void TZoMain::InputURL1Click()
     dialogOpen_ = true;
     const bool ok = dialog.exec() == QDialog::Accepted;
     dialogOpen_ = false;
-    const QString address = dialog.Edit1()->text();
+    // Blanks around an address are no part of it; an address of blanks is none.
+    const QString address = dialog.Edit1()->text().trimmed();
     if (ok && !address.isEmpty()) OpenUrl(address);
 }
 

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 void TZoMain::SetPlayState(int state) { ApplyPlayState(state, true); }
@@ -375,6 +376,37 @@ void TZoMain::TimerTimer()
     ShowPosition(position);
     CheckSectionLoop();
     if (item_.BufferingShown) ShowStatusText(QStringLiteral("バッファリング中"));
+    WatchProgress(position);
+}
+
+void TZoMain::WatchProgress(REFERENCE_TIME position)
+{
+    const bool moving = playState_ == psPlaying && !item_.StillPicture && !item_.BufferingShown &&
+                        !item_.SeekBarMoved && !item_.GraphStarting && !ui_->TrackBarForSeek->isSliderDown();
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    switch (item_.Progress.Feed(position, now, moving)) {
+    case TProgressWatch::Action::None:
+        return;
+    case TProgressWatch::Action::Restart:
+        // Sinks that wait on a clock which does not run (a sound server's
+        // stream that never started, a base time taken before the clock's
+        // start) are set going again: the pause and run take a new base time
+        // and the sinks a new start of their clock.
+        if (graph_ && SUCCEEDED(graph_->Pause())) graph_->Run();
+        return;
+    case TProgressWatch::Action::Skip:
+        break;
+    }
+    // Still stuck: the next entry, or this one built anew, never a hang.
+    if (playList_.Count() >= 2) {
+        PlayNextFile();
+        return;
+    }
+    const int index = playList_.ListIndex();
+    CloseMedia();
+    OpenEntry(index);
 }
 
 // ---- held buttons ----

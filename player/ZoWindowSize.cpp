@@ -76,7 +76,17 @@ void TZoMain::ApplyWindowSize(bool force)
     if (!client) return;
     // A drag of the window's own must not go on into the new size.
     if (mouseGrabber() == this) releaseMouse();
-    SetClientSize(client->width(), client->height());
+    SetClientSizeInside(*client);
+}
+
+void TZoMain::SetClientSizeInside(const QSize& client)
+{
+    const QSize old = size();
+    const QSize fitted = geometry::FitClient(client, ClientLimit());
+    SetClientSize(fitted.width(), fitted.height());
+    // A window that grew past an edge of the work area comes back inside it,
+    // as it is placed at start.
+    if (size() != old) TWindowPlacement::KeepInside(this);
 }
 
 void TZoMain::ReadVideoSize()
@@ -158,7 +168,7 @@ void TZoMain::FitWindowToAspect()
         const QSize shape = geometry::PictureShape(Tag(ui_->miAspectRatio), item_.VideoWidth, item_.VideoHeight,
                                                    Tag(ui_->miAspectX), Tag(ui_->miAspectY));
         const QSize client = geometry::ClientForShape(ui_->ViewPanel->size(), shape);
-        if (client != size()) SetClientSize(client.width(), client.height());
+        if (client != size()) SetClientSizeInside(client);
     }
     LayoutVideoWindow();
     // The painted renderer paints its borders with the picture.
@@ -222,7 +232,7 @@ void TZoMain::miWindowFixClick()
         item_.VideoHeight > 0 && !isMaximized() && !fullScreen_) {
         const QSize client = geometry::ClientForShape(
             ui_->ViewPanel->size(), QSize(static_cast<int>(item_.VideoWidth), static_cast<int>(item_.VideoHeight)));
-        SetClientSize(client.width(), client.height());
+        SetClientSizeInside(client);
         LayoutVideoWindow();
     }
 }

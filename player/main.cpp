@@ -2,6 +2,7 @@
 // for its own. A second start with arguments hands them to the running window
 // and ends.
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/filedialogs.h"
 #include "platform/dvd/probe.h"
 #include "platform/files/statefile.h"
 #include "platform/instance/instance.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 
@@ -64,6 +66,11 @@ extern "C" __attribute__((visibility("default"))) int ZorviMain(int argc, char**
         return HandOver(args);
     }
 
+    // Every item starts and ends streaming threads, and glibc gives threads
+    // arenas of their own (up to eight per core), each keeping the pages
+    // freed in it: a session's memory would climb with every disc it plays.
+    // Two arenas keep it level.
+    mallopt(M_ARENA_MAX, 2);
     CatchSessionEndSignals();
     // The main menu lives in a menu bar that the window never shows: the
     // menus are its pop-ups. A desktop's global menu bar would show it; and
@@ -80,6 +87,7 @@ extern "C" __attribute__((visibility("default"))) int ZorviMain(int argc, char**
     // while another thread reads it. The first graph waits for the
     // initialisation when it needs it.
     media::Preloader preloader(args);
+    dialogs::LoadToolkitTranslation();
     // The check of a DVD on the command line runs beside the building of the
     // window too; the window's own check of the disc takes its verdict.
     const media::FirstItem first = media::FirstItemOf(args);

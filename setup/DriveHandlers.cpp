@@ -136,7 +136,11 @@ bool HasVerb(Medium medium)
 {
     RegKey command = RegKey::Open(HKEY_CLASSES_ROOT, KeysOf(medium).command, KEY_READ);
     QString text;
-    return command && ReadSz(command.get(), nullptr, &text) && NamesPlayer(text.section(QLatin1Char('"'), 1, 1));
+    if (!command || !ReadSz(command.get(), nullptr, &text)) return false;
+    // The program stands between the first quote and the one before the
+    // command word: a folder name may hold quotes of its own.
+    const qsizetype end = text.lastIndexOf(QLatin1Char('"'));
+    return text.startsWith(QLatin1Char('"')) && end > 0 && NamesPlayer(text.mid(1, end - 1));
 }
 
 bool HasAutoPlay(Medium medium)

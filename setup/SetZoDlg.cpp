@@ -57,6 +57,13 @@ CSetZoDlg::CSetZoDlg(const QString& folder, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/zoravel-setup.png")));
     // A fixed frame: the boxes have no use for more room.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // An icon box has no text of its own: it is named after its file type,
+    // so that a screen reader says whose icon it sets.
+    for (const AssociationRow& row : kAssociationRows) {
+        QAbstractButton* icon = Control(row.iconBox);
+        if (icon->text().isEmpty())
+            icon->setAccessibleName(Control(row.associationBox)->text() + QStringLiteral(" アイコン"));
+    }
     connect(ui_->c1, &QPushButton::clicked, this, &CSetZoDlg::OnOK);
     connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->c1033, &QCheckBox::clicked, this, &CSetZoDlg::OnDvdDriveClicked);
@@ -66,7 +73,10 @@ CSetZoDlg::CSetZoDlg(const QString& folder, QWidget* parent)
     OnInitDialog();
 }
 
-CSetZoDlg::~CSetZoDlg() = default;
+CSetZoDlg::~CSetZoDlg()
+{
+    if (waiting_) QApplication::restoreOverrideCursor();
+}
 
 QAbstractButton* CSetZoDlg::Control(int id) const
 {
@@ -142,23 +152,36 @@ void CSetZoDlg::FollowVerbBox(Medium medium)
 
 void CSetZoDlg::OnOK()
 {
+    if (mirror_.UpdatersRunning()) return;
     // Only what differs from the start is written: a box left as it was
     // leaves the registrations (and whatever others made of them) alone.
     for (size_t i = 0; i < kAssociationRows.size(); ++i) {
         const AssociationRow& row = kAssociationRows[i];
         const bool associate = Checked(row.associationBox);
         const bool icon = Checked(row.iconBox);
+        const bool associationOn = associate && !startAssociation_[i];
+        const bool iconOn = icon && !startIcon_[i];
         const QStringList extensions = RowExtensions(row);
         for (const QString& extension : extensions) {
-            if (associate && !startAssociation_[i]) Associate(folder_, extension);
+            if (associationOn) Associate(folder_, extension);
             if (!associate && startAssociation_[i]) Unassociate(extension);
         }
         for (const QString& extension : extensions) {
-            if (icon && !startIcon_[i]) SetTypeIcon(folder_, extension);
+            if (iconOn) SetTypeIcon(folder_, extension);
             if (!icon && startIcon_[i]) RestoreTypeIcon(extension);
         }
-        if (associate != startAssociation_[i] || icon != startIcon_[i])
-            MirrorStep(associate && !startAssociation_[i] ? extensions : QStringList());
+        if (associate == startAssociation_[i] && icon == startIcon_[i]) continue;
+        const shell::MirrorFailures failed = MirrorStep(associationOn ? extensions : QStringList());
+        // What the desktop could not take is taken back, as unticking it
+        // would: the box then reads unchecked the next time, as the desktop
+        // shows it.
+        const bool undoAssociation = associationOn && (failed.playerEntry || failed.defaults);
+        const bool undoIcon = iconOn && failed.package;
+        for (const QString& extension : extensions) {
+            if (undoAssociation) Unassociate(extension);
+            if (undoIcon) RestoreTypeIcon(extension);
+        }
+        if (undoAssociation || undoIcon) MirrorStep({});
     }
     ApplyShortcuts();
     ApplyMedium(Medium::Dvd);
@@ -166,17 +189,53 @@ void CSetZoDlg::OnOK()
     // Last, so that everything registered before has been taken back first.
     if (Checked(kResetBox)) DeleteSettingsBranch();
     // The desktop's caches learn of the entries and types once, at the end.
-    mirror_.RunUpdaters();
-    accept();
+    // The dialog stays up, answering, while the updaters run, and closes when
+    // they are done.
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waiting_ = true;
+    mirror_.RunUpdaters([this](const QString& failure) {
+        QApplication::restoreOverrideCursor();
+        waiting_ = false;
+        ReportFailures(failure);
+        setEnabled(true);
+        accept();
+    });
 }
 
-void CSetZoDlg::MirrorStep(const QStringList& extensionsTurnedOn, bool dvdAutoPlayOn, bool cdAutoPlayOn)
+void CSetZoDlg::reject()
+{
+    // Closing while the desktop's caches are refreshed would cut that short.
+    if (mirror_.UpdatersRunning()) return;
+    QDialog::reject();
+}
+
+void CSetZoDlg::ReportFailures(const QString& updaterFailure)
+{
+    QStringList parts;
+    if (shortcutFailed_) parts << QStringLiteral("ショートカット作成失敗");
+    if (!unwritten_.isEmpty())
+        parts << QStringLiteral("デスクトップへの登録に失敗しました。次のファイルに書き込めません。\n") +
+                     unwritten_.join(QLatin1Char('\n'));
+    if (!updaterFailure.isEmpty()) parts << updaterFailure;
+    // A shortcut alone is told as it always was; anything the desktop could
+    // not take comes with the information icon.
+    const UINT icon = shortcutFailed_ && parts.size() == 1 ? 0 : MB_ICONINFORMATION;
+    shortcutFailed_ = false;
+    unwritten_.clear();
+    if (!parts.isEmpty()) MessageBox(this, parts.join(QStringLiteral("\n\n")), QStringLiteral("Zoset"), MB_OK | icon);
+}
+
+shell::MirrorFailures CSetZoDlg::MirrorStep(const QStringList& extensionsTurnedOn, bool dvdAutoPlayOn, bool cdAutoPlayOn)
 {
     shell::MirrorState state = ReadMirrorState(folder_);
     state.extensionsTurnedOn = extensionsTurnedOn;
     state.dvdAutoPlayTurnedOn = dvdAutoPlayOn;
     state.cdAutoPlayTurnedOn = cdAutoPlayOn;
-    mirror_.Follow(state);
+    const shell::MirrorFailures failed = mirror_.Follow(state);
+    for (const QString& file : failed.files)
+        if (!unwritten_.contains(file)) unwritten_ << file;
+    return failed;
 }
 
 void CSetZoDlg::ApplyMedium(Medium medium)
@@ -184,19 +243,32 @@ void CSetZoDlg::ApplyMedium(Medium medium)
     const MediumState& start = medium == Medium::Dvd ? dvd_ : cd_;
     const bool verb = Checked(medium == Medium::Dvd ? kDvdVerbBox : kCdVerbBox);
     const bool autoPlay = Checked(medium == Medium::Dvd ? kDvdAutoPlayBox : kCdAutoPlayBox);
+    const auto entryFailed = [medium](const shell::MirrorFailures& failed) {
+        return medium == Medium::Dvd ? failed.dvdEntry : failed.cdEntry;
+    };
     if (verb != start.verb) {
         if (verb)
             AddVerb(folder_, medium);
         else
             RemoveVerb(medium);
-        MirrorStep({});
+        // A verb whose entry could not be written is taken back.
+        if (entryFailed(MirrorStep({})) && verb) {
+            RemoveVerb(medium);
+            MirrorStep({});
+        }
     }
     if (autoPlay != start.autoPlay) {
         if (autoPlay)
             AddAutoPlay(folder_, medium);
         else
             RemoveAutoPlay(medium);
-        MirrorStep({}, autoPlay && medium == Medium::Dvd, autoPlay && medium == Medium::Cd);
+        const shell::MirrorFailures failed =
+            MirrorStep({}, autoPlay && medium == Medium::Dvd, autoPlay && medium == Medium::Cd);
+        // So is a handler that is not the medium's default.
+        if (autoPlay && (entryFailed(failed) || failed.defaults)) {
+            RemoveAutoPlay(medium);
+            MirrorStep({});
+        }
     }
 }
 
@@ -229,7 +301,8 @@ bool CSetZoDlg::CreateShortcut(const QString& path, const shell::Launcher& launc
 
 void CSetZoDlg::ShortcutFailed()
 {
-    MessageBox(this, QStringLiteral("ショートカット作成失敗"), QStringLiteral("Zoset"), MB_OK);
+    // Told once, with whatever else failed, when the confirmation ends.
+    shortcutFailed_ = true;
 }
 
 void CSetZoDlg::ApplyShortcuts()

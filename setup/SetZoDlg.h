@@ -48,6 +48,9 @@ public:
     };
     static const std::array<AssociationRow, 13> kAssociationRows;
 
+public slots:
+    void reject() override;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -59,7 +62,7 @@ private:
     void OnCdDriveClicked();
     void OnResetClicked();
     void OnDirectXCheck();
-    // Writes one launcher; false, after telling the user, when it cannot.
+    // Writes one launcher; false when it cannot (told when the confirmation ends).
     bool CreateShortcut(const QString& path, const shell::Launcher& launcher);
     // The shortcut boxes' part of the confirmation.
     void ApplyShortcuts();
@@ -70,8 +73,12 @@ private:
     void ReadMedium(zoset::Medium medium);
     void ApplyMedium(zoset::Medium medium);
     bool Checked(int id) const;
-    // The desktop follows the registry after one step of the confirmation.
-    void MirrorStep(const QStringList& extensionsTurnedOn, bool dvdAutoPlayOn = false, bool cdAutoPlayOn = false);
+    // The desktop follows the registry after one step of the confirmation;
+    // what it could not write is kept for the report.
+    shell::MirrorFailures MirrorStep(const QStringList& extensionsTurnedOn, bool dvdAutoPlayOn = false,
+                                     bool cdAutoPlayOn = false);
+    // One message for everything that failed in the confirmation, if anything did.
+    void ReportFailures(const QString& updaterFailure);
 
     std::unique_ptr<Ui::CSetZoDlg> ui_;
     QString folder_;
@@ -82,6 +89,11 @@ private:
     zoset::MediumState dvd_, cd_;
     zoset::RegistryKeptDefaults keptDefaults_;
     shell::DesktopMirror mirror_{keptDefaults_};
+    // What failed in the confirmation, told once at its end.
+    bool shortcutFailed_ = false;
+    // The wait cursor is up while the desktop's updaters run.
+    bool waiting_ = false;
+    QStringList unwritten_;
     // Where a press on the dialog's face began, for moving it by hand.
     QPoint dragOffset_;
     bool dragging_ = false;

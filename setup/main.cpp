@@ -1,4 +1,5 @@
 // Program entry of the setup tool.
+#include "platform/dialogs/filedialogs.h"
 #include "setup/SetZoApp.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(Zoset);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zoset"));
+    dialogs::LoadToolkitTranslation();
     CSetZoApp tool;
     return tool.InitInstance(CSetZoApp::RunningProgramPath());
 }

@@ -131,8 +131,14 @@ bool CCDDBSetDlg::OnInitDialog()
 void CCDDBSetDlg::LoadServerList()
 {
     servers_.Load();
+    ShowServers(0);
+}
+
+void CCDDBSetDlg::ShowServers(int selection)
+{
     ui_->c6018->clear();
     for (const ServerEntry& entry : servers_.Entries()) ui_->c6018->addItem(QString::fromStdString(entry.host));
+    ui_->c6018->setCurrentIndex(std::min(selection, ui_->c6018->count() - 1));
 }
 
 const ServerEntry* CCDDBSetDlg::Selected() const
@@ -203,15 +209,16 @@ bool CCDDBSetDlg::SaveUserServer()
     if (host.empty() || port.empty() || path.empty()) return false;
 
     const int index = ui_->c6018->currentIndex();
-    // Failures of the user list are silent: the reload shows what the file holds.
+    // Failures of the user list are silent: the list shows what the file holds.
+    // An added server goes to the end and the selection stays where it was,
+    // on the default server too while that is shown.
     if (adding_) {
         servers_.Add(host, port, path);
     } else {
         servers_.Edit(static_cast<std::size_t>(index), port, path);
     }
     EndEditing();
-    LoadServerList();
-    ui_->c6018->setCurrentIndex(std::min(index, ui_->c6018->count() - 1));
+    ShowServers(index);
     ShowEntry(ui_->c6018->currentIndex());
     return true;
 }
@@ -230,8 +237,7 @@ void CCDDBSetDlg::OnBnClickedDeleteServer()
 {
     const int index = ui_->c6018->currentIndex();
     if (index < 0 || !servers_.Delete(static_cast<std::size_t>(index))) return;
-    LoadServerList();
-    ui_->c6018->setCurrentIndex(std::min(index, ui_->c6018->count() - 1));
+    ShowServers(index);
     ShowEntry(ui_->c6018->currentIndex());
 }
 
@@ -247,8 +253,8 @@ bool CCDDBSetDlg::SearchServers()
     if (!client.GetSites(site, &found) || found.empty()) return false;
     if (!servers_.WriteSites(found)) return false;
     const int index = ui_->c6018->currentIndex();
-    LoadServerList();
-    if (index < ui_->c6018->count()) ui_->c6018->setCurrentIndex(index);
+    servers_.Load();
+    ShowServers(index < static_cast<int>(servers_.Entries().size()) ? index : 0);
     ShowEntry(ui_->c6018->currentIndex());
     return true;
 }

@@ -50,6 +50,9 @@ protected:
     void ShowServerInfo();
 
 private:
+    // Fills the server list from the entries and selects `selection` (the
+    // last entry when there are fewer).
+    void ShowServers(int selection);
     void ShowEntry(int index);
     void EndEditing();
     const ServerEntry* Selected() const;

@@ -120,9 +120,10 @@ void CExtDlg::InsertSorted(const QString& extension)
     QTreeWidget* list = ui_->c6010;
     int at = list->topLevelItemCount();
     while (at > 0 && SortsBefore(extension, list->topLevelItem(at - 1)->text(0))) --at;
-    // Type icons come from the desktop's icon theme once platform/shell
-    // provides them; until then items have none.
-    list->insertTopLevelItem(at, new QTreeWidgetItem({extension}));
+    auto* item = new QTreeWidgetItem({extension});
+    // The type's icon as the desktop shows it for a file of that extension.
+    item->setIcon(0, icons_.Icon(icons_.IndexForExtension(extension)));
+    list->insertTopLevelItem(at, item);
     if (list->columnWidth(0) > kNarrowColumn && list->topLevelItemCount() > 9)
         list->setColumnWidth(0, kNarrowColumn);
 }

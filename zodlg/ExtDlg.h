@@ -4,6 +4,8 @@
 // regard to case; OK writes the list in that order.
 #pragma once
 
+#include "platform/shell/icons.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,8 @@ private:
     void InsertSorted(const QString& extension);
     std::unique_ptr<Ui::CExtDlg> ui_;
     QString saved_;   // the value as read at start
+    // The dialog's own: nothing of the library may outlive its unloading.
+    shell::IconProvider icons_;
 };
 
 // The export's flow; true when the dialog was closed with OK.

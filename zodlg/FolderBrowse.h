@@ -3,8 +3,9 @@
 // system's root "/" and the home folder, which starts open; the caller's
 // folder is selected at start when it exists, else the home folder. The
 // boxes 1005 "サブフォルダも検索" and 1006 "検索設定に従う" say how the search
-// runs. Each item keeps its folder's path; the items under a folder are
-// read when it is first opened.
+// runs. Each item keeps its folder's path as the file system's bytes, so a
+// folder whose name is not UTF-8 is listed and chosen like any other; the
+// items under a folder are read when it is first opened.
 #pragma once
 
 #include <QDialog>
@@ -25,21 +26,22 @@ int FolderSearchCode(bool subFolders, bool followSettings);
 
 class CFolderBrowse : public QDialog {
 public:
-    CFolderBrowse(QWidget* parent, const QString& start);
+    // `start`: the caller's folder, as bytes of a path.
+    CFolderBrowse(QWidget* parent, const QByteArray& start);
     ~CFolderBrowse() override;
 
     // The selected item's folder; empty when none is selected.
-    QString Folder() const;
+    QByteArray Folder() const;
     int Code() const;
 
 protected:
-    bool OnInitDialog(const QString& start);
+    bool OnInitDialog(const QByteArray& start);
     void OnTvnItemexpanding(QTreeWidgetItem* item);
     void showEvent(QShowEvent* event) override;
 
 private:
-    QTreeWidgetItem* AddFolder(QTreeWidgetItem* parent, const QString& path, const QString& label);
-    void SelectFolder(const QString& path);
+    QTreeWidgetItem* AddFolder(QTreeWidgetItem* parent, const QByteArray& path, const QString& label);
+    void SelectFolder(const QByteArray& path);
     std::unique_ptr<Ui::CFolderBrowse> ui_;
     QTreeWidgetItem* home_ = nullptr;
     QTreeWidgetItem* root_ = nullptr;

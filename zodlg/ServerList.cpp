@@ -75,7 +75,17 @@ bool CServerList::Add(const std::string& host, const std::string& port, const st
 {
     std::vector<std::string> lines = ReadLines(UserPath());
     lines.push_back(TrimBlanks(host) + "," + TrimBlanks(port) + "," + path);
-    return WriteLines(UserPath(), lines);
+    if (!WriteLines(UserPath(), lines)) return false;
+    // Appended to the entries as they stand: the default entry, when it is
+    // shown, stays until the list is read again.
+    ServerEntry entry;
+    entry.host = TrimBlanks(host);
+    entry.port = TrimBlanks(port);
+    entry.path = path;
+    entry.source = ServerEntry::kUser;
+    entry.line = static_cast<int>(lines.size()) - 1;
+    entries_.push_back(std::move(entry));
+    return true;
 }
 
 bool CServerList::Edit(std::size_t index, const std::string& port, const std::string& path)
@@ -85,18 +95,28 @@ bool CServerList::Edit(std::size_t index, const std::string& port, const std::st
     const auto line = static_cast<std::size_t>(entries_[index].line);
     if (line >= lines.size()) return false;
     lines[line] = TrimBlanks(entries_[index].host) + "," + TrimBlanks(port) + "," + path;
-    return WriteLines(UserPath(), lines);
+    if (!WriteLines(UserPath(), lines)) return false;
+    entries_[index].port = port;
+    entries_[index].path = path;
+    return true;
 }
 
 bool CServerList::Delete(std::size_t index)
 {
     if (index >= entries_.size() || entries_[index].source == ServerEntry::kDefault) return false;
-    const std::string path = entries_[index].source == ServerEntry::kSites ? SitesPath() : UserPath();
+    const ServerEntry::Source source = entries_[index].source;
+    const std::string path = source == ServerEntry::kSites ? SitesPath() : UserPath();
     std::vector<std::string> lines = ReadLines(path);
     const auto line = static_cast<std::size_t>(entries_[index].line);
     if (line >= lines.size()) return false;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line));
-    return WriteLines(path, lines);
+    if (!WriteLines(path, lines)) return false;
+    // The entries after it in the same file moved up a line.
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (ServerEntry& entry : entries_)
+        if (entry.source == source && entry.line > static_cast<int>(line)) --entry.line;
+    if (entries_.empty()) Load();
+    return true;
 }
 
 bool CServerList::WriteSites(const std::vector<CddbServer>& servers)

@@ -35,11 +35,14 @@ public:
     const std::vector<ServerEntry>& Entries() const { return entries_; }
 
     // Appends a user server (host and port with blanks removed at both
-    // ends). False when the file could not be written.
+    // ends) to the file and to the entries. False, with nothing changed,
+    // when the file could not be written.
     bool Add(const std::string& host, const std::string& port, const std::string& path);
-    // Replaces the line of the user entry at index (host kept).
+    // Replaces the line of the user entry at index (host kept) and the
+    // entry's port and path.
     bool Edit(std::size_t index, const std::string& port, const std::string& path);
-    // Removes the line of the entry at index from its file.
+    // Removes the line of the entry at index from its file and the entry
+    // from the list; a list left empty is read again (the default entry).
     bool Delete(std::size_t index);
     // Rewrites the site list with one "host,port,path" line per server.
     bool WriteSites(const std::vector<CddbServer>& servers);

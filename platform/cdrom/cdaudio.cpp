@@ -11,6 +11,7 @@
 #include "platform/cdrom/imagesrc.h"
 #include "platform/media/bus.h"
 #include "platform/media/output.h"
+#include "platform/media/room.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -229,6 +230,7 @@ public:
     }
 
     int Volume() const override { return volume_; }
+    GstElement* Pipeline() const override { return pipeline_; }
 
 private:
     enum class Mode { Stopped, Playing, Paused };
@@ -239,6 +241,7 @@ private:
         // waits for it (gst_is_initialized() would not: it turns true before
         // the plug-in registry is loaded).
         gst_init(nullptr, nullptr);
+        if (FAILED(media::CheckRoomForPipeline())) return false;
         audio_ = media::AudioOutput::Create(sinkFactory_, nullptr, silent);
         if (!audio_) return false;
         pipeline_ = gst_pipeline_new("cdaudio");

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+typedef struct _GstElement GstElement;
+
 namespace cdrom {
 
 enum class TimeFormat { Milliseconds, Tmsf };
@@ -77,6 +79,9 @@ public:
     // 0 .. kMaxVolume.
     virtual bool SetVolume(int volume) = 0;
     virtual int Volume() const = 0;
+    // The open disc's pipeline (identity; null when closed or not GStreamer's),
+    // for tests that prove it is released.
+    virtual GstElement* Pipeline() const { return nullptr; }
 };
 
 // The device that plays through GStreamer's CD source into the sink of

@@ -371,9 +371,11 @@ bool LoadDiscImage(const QString& cueSheet, DiscImage* image)
     }
     if (!LayOutDisc(image->sheet, extents, &image->layout)) return false;
     if (!image->sheet.cdTextFile.isEmpty()) {
-        image->cdTextFile = resolve(image->sheet.cdTextFile);
+        // CD-TEXT is optional: a file that is missing, no regular file or too
+        // long is left out, and the disc has the sheet's own titles instead.
+        const QString path = resolve(image->sheet.cdTextFile);
         QByteArray packs;
-        if (!ReadRegularFile(image->cdTextFile, kMaxCdTextFileBytes, &packs)) return false;
+        if (ReadRegularFile(path, kMaxCdTextFileBytes, &packs)) image->cdTextFile = path;
     }
     return std::any_of(image->layout.tracks.begin(), image->layout.tracks.end(),
                        [](const DiscTrack& t) { return t.audio; });

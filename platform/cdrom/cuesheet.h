@@ -103,11 +103,11 @@ struct DiscImage {
     CueSheet sheet;
     DiscLayout layout;
     std::vector<QString> files;   // absolute paths, one per CueSheet::files
-    QString cdTextFile;           // absolute, or "" without CDTEXTFILE
+    QString cdTextFile;           // absolute; "" without a readable CDTEXTFILE
 };
-// False when the sheet cannot be read or a file it names (data or CD-TEXT)
-// is missing, no regular file, or a CD-TEXT file too long: a drive without a
-// disc.
+// False when the sheet cannot be read or a data file it names is missing or
+// no regular file: a drive without a disc. A CD-TEXT file that is missing,
+// no regular file or too long is left out (the disc plays without it).
 bool LoadDiscImage(const QString& cueSheet, DiscImage* image);
 
 // CD-TEXT packs (READ TOC format 5 without its header) of the sheet's TITLE

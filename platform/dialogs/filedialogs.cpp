@@ -1,10 +1,19 @@
 #include "platform/dialogs/filedialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QListView>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -29,6 +38,47 @@ QStringList NameFilters(const QString& filter)
 }  // namespace
 
 namespace dialogs {
+
+bool LoadToolkitTranslation()
+{
+    if (!QCoreApplication::instance()) return false;
+    // Owned by the application, which uninstalls it when it goes.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+void FitFileDialog(QFileDialog* dialog)
+{
+    // The parts of Qt's own dialog, by the names its form gives them; a
+    // dialog without them (another style of dialog) is left as it is.
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (tree && model) {
+        tree->header()->setStretchLastSection(true);
+        // A folder is read on a thread of its own, after the dialog shows:
+        // its columns are sized when it has been read, and the user may still
+        // drag them wider or narrower afterwards.
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree] {
+            for (int column = 0; column < tree->header()->count(); ++column) tree->resizeColumnToContents(column);
+        });
+    }
+    // The side bar's share is known once the dialog is laid out, as it shows.
+    QTimer::singleShot(0, dialog, [dialog] {
+        auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+        auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+        if (!sidebar || !splitter || splitter->count() != 2 || splitter->widget(0) != sidebar) return;
+        const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                           sidebar->verticalScrollBar()->sizeHint().width();
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        // The files keep at least half of the room.
+        if (sizes.value(0) < wanted && total >= 2 * wanted) splitter->setSizes({wanted, total - wanted});
+    });
+}
 
 void SetFileDialogAnswerer(FileDialogAnswerer answerer) { g_fileAnswerer = std::move(answerer); }
 void SetFontDialogAnswerer(FontDialogAnswerer answerer) { g_fontAnswerer = std::move(answerer); }
@@ -79,6 +129,7 @@ FileDialogResult RunFileDialog(QWidget* owner, const FileDialogCall& call)
             dialog.setDefaultSuffix(call.onTypeChange(static_cast<int>(filters.indexOf(chosen)) + 1));
         });
     }
+    FitFileDialog(&dialog);
     // Placed once it has its size, before the user sees it move: where the
     // caller says, else over the owner's middle.
     QTimer::singleShot(0, &dialog, [&] {

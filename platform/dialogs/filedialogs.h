@@ -9,9 +9,24 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace dialogs {
+
+// Loads Qt's own Japanese texts (qtbase_ja) into the application, whatever
+// the system's locale: the program speaks Japanese always, and so must the
+// dialogs and buttons that Qt draws itself. Call once, after the
+// application object is made; false when the catalogue is not installed
+// (the toolkit's texts then stay English).
+bool LoadToolkitTranslation();
+
+// Readies one of Qt's own file dialogs, once it is set up, before it runs:
+// each folder's columns are made as wide as what they show when the folder
+// has been read (a folder wider than the view scrolls sideways instead of
+// cutting its texts), the side bar as wide as its places' names. Every file
+// dialog of the programs goes through it.
+void FitFileDialog(QFileDialog* dialog);
 
 struct FileDialogCall {
     enum Kind { Open, OpenMany, Save, Folder };

@@ -8,7 +8,9 @@
 #include "platform/dvd/discinfo.h"
 #include "platform/dvd/probe.h"
 #include "platform/forms/loopwait.h"
+#include "platform/media/decoders.h"
 #include "platform/media/preload.h"
+#include "platform/media/room.h"
 
 #include <gst/video/colorbalance.h>
 
@@ -198,6 +200,7 @@ DvdPlayer::~DvdPlayer()
 
 HRESULT DvdPlayer::CreateManual(const ManualOptions& options, std::unique_ptr<DvdPlayer>* out)
 {
+    if (const HRESULT room = media::CheckRoomForPipeline(); FAILED(room)) return room;
     std::unique_ptr<DvdPlayer> player(new DvdPlayer);
     PlayerPrivate& d = *player->d;
     // The disc check runs in a process of its own: the graph is built
@@ -289,6 +292,7 @@ HRESULT DvdPlayer::CreateManual(const ManualOptions& options, std::unique_ptr<Dv
 
 HRESULT DvdPlayer::CreateAutomatic(const QString& path, QWidget* panel, std::unique_ptr<DvdPlayer>* out)
 {
+    if (const HRESULT room = media::CheckRoomForPipeline(); FAILED(room)) return room;
     std::unique_ptr<DvdPlayer> player(new DvdPlayer);
     PlayerPrivate& d = *player->d;
     if (const HRESULT probed = ProbeRun(path).Verdict(); FAILED(probed)) return probed;
@@ -314,9 +318,11 @@ HRESULT DvdPlayer::CreateAutomatic(const QString& path, QWidget* panel, std::uni
         g_object_set(d.pipeline, "video-sink", d.video->Sink(), nullptr);
     }
     // playbin makes rsndvdbin, and rsndvdbin its source, while it starts:
-    // the source is taken as it is added.
+    // the source is taken as it is added. The disc's decoders take what the
+    // user set in their pages.
     g_signal_connect(d.pipeline, "deep-element-added",
                      G_CALLBACK(+[](GstBin*, GstBin* parent, GstElement* element, gpointer data) {
+                         media::ApplyDecoderSettings(element);
                          if (g_strcmp0(GST_ELEMENT_NAME(element), "dvdsrc") != 0) return;
                          auto* p = static_cast<PlayerPrivate*>(data);
                          p->nav = GST_ELEMENT(parent);

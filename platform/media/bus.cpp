@@ -6,9 +6,13 @@ namespace {
 
 using Handlers = std::vector<BusWatch::Handler>;
 
+// A sync handler that drops a message owns it (GstBusSyncHandler): without
+// the unref every message would keep its source element, and with it the
+// whole pipeline, its bus sockets and clock thread, alive after the item.
 GstBusSyncReply OnMessage(GstBus*, GstMessage* message, gpointer data)
 {
     for (const BusWatch::Handler& handler : *static_cast<const Handlers*>(data)) handler(message);
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

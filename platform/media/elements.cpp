@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -40,18 +42,38 @@ bool WalkLeaves(GstElement* bin, const std::function<bool(GstElement*)>& visit)
     return goOn;
 }
 
+// GStreamer's base classes (GstObject, GstElement, GstBaseSink,
+// GstVideoDecoder...) are abstract; the elements' own classes are not.
 bool Offered(const GParamSpec* spec)
 {
     if (!(spec->flags & G_PARAM_READABLE) || !(spec->flags & G_PARAM_WRITABLE)) return false;
     if (spec->flags & G_PARAM_CONSTRUCT_ONLY) return false;
-    const char* name = g_param_spec_get_name(const_cast<GParamSpec*>(spec));
-    return g_strcmp0(name, "name") != 0 && g_strcmp0(name, "parent") != 0;
+    return !G_TYPE_IS_ABSTRACT(spec->owner_type);
 }
 
 QString ElementName(GstElement* element)
 {
     g_autofree gchar* name = gst_object_get_name(GST_OBJECT(element));
     return QString::fromUtf8(name);
+}
+
+QString Metadata(GstElement* element, const char* key)
+{
+    return QString::fromUtf8(gst_element_class_get_metadata(GST_ELEMENT_GET_CLASS(element), key));
+}
+
+QString Title(GstElement* element)
+{
+    const QString title = Metadata(element, GST_ELEMENT_METADATA_LONGNAME);
+    return title.isEmpty() ? ElementName(element) : title;
+}
+
+bool Known(GstElement* element)
+{
+    static const QStringList kKinds = {QStringLiteral("Source"), QStringLiteral("Demuxer"), QStringLiteral("Parser"),
+                                       QStringLiteral("Decoder"), QStringLiteral("Sink")};
+    const QStringList klass = Metadata(element, GST_ELEMENT_METADATA_KLASS).split(QLatin1Char('/'));
+    return std::any_of(kKinds.begin(), kKinds.end(), [&klass](const QString& k) { return klass.contains(k); });
 }
 
 }  // namespace
@@ -61,7 +83,7 @@ std::vector<GraphElement> LeafElements(GstElement* bin)
     std::vector<GraphElement> out;
     if (!bin) return out;
     auto add = [&out](GstElement* e) {
-        out.push_back({ElementName(e), OffersPropertyPages(e), IsAudioRenderer(e)});
+        out.push_back({ElementName(e), Title(e), OffersPropertyPages(e), IsAudioRenderer(e), Known(e)});
         return true;
     };
     if (GST_IS_BIN(bin))
@@ -83,15 +105,18 @@ GstElement* FindElementByName(GstElement* bin, const QString& name)
     return found;
 }
 
-bool OffersPropertyPages(GstElement* element)
+std::vector<GParamSpec*> OfferedProperties(GstElement* element)
 {
+    std::vector<GParamSpec*> offered;
     guint count = 0;
     g_autofree GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
     for (guint i = 0; i < count; ++i) {
-        if (Offered(specs[i])) return true;
+        if (Offered(specs[i])) offered.push_back(specs[i]);
     }
-    return false;
+    return offered;
 }
+
+bool OffersPropertyPages(GstElement* element) { return !OfferedProperties(element).empty(); }
 
 bool IsAudioRenderer(GstElement* element)
 {
@@ -297,15 +322,12 @@ std::unique_ptr<QDialog> CreatePropertyDialog(GstElement* element, QWidget* owne
 {
     if (!element || !OffersPropertyPages(element)) return nullptr;
     auto dialog = std::make_unique<PropertyDialog>(element, owner);
-    dialog->setWindowTitle(ElementName(element));
+    dialog->setWindowTitle(Title(element));
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    guint count = 0;
-    g_autofree GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
-    for (guint i = 0; i < count; ++i) {
-        if (!Offered(specs[i])) continue;
-        if (QWidget* editor = EditorFor(dialog->element(), specs[i], page))
-            form->addRow(QString::fromUtf8(g_param_spec_get_name(specs[i])), editor);
+    for (GParamSpec* spec : OfferedProperties(element)) {
+        if (QWidget* editor = EditorFor(dialog->element(), spec, page))
+            form->addRow(QString::fromUtf8(g_param_spec_get_name(spec)), editor);
     }
     auto* scroll = new QScrollArea;
     scroll->setWidget(page);

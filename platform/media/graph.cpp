@@ -4,12 +4,14 @@
 
 #include "platform/media/decoders.h"
 #include "platform/media/graph_private.h"
+#include "platform/media/room.h"
 
 #include <gst/audio/streamvolume.h>
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -146,36 +148,77 @@ void OnBusMessage(BusShared& s, GstMessage* message)
     }
 }
 
-// Preferred factories go first, in the order they were named, whenever a
-// decoder, demuxer or parser is chosen; the others keep their order.
+// A preferred factory goes ahead of the others of its kind whenever the
+// stream's caps lie within the caps it is preferred for: a decoder ahead of
+// the other decoders, a demuxer or parser ahead of the other demuxers and
+// parsers. Each kind keeps the places it had, so the parser that frames an
+// elementary stream stays ahead of every decoder: a decoder fed unframed data
+// stops the stream, and only the parsed caps tell the video's own MPEG
+// generation (an MPEG-1 system stream may carry MPEG-2 video). Preferences
+// keep the order they were named in.
+struct Preference {
+    std::string factory;
+    std::string caps;   // GStreamer caps text; empty: any stream
+};
+
 struct PreferredList {
-    std::vector<std::string> names;
+    std::vector<Preference> preferences;
 };
 
 void DeletePreferred(gpointer data, GClosure*) { delete static_cast<PreferredList*>(data); }
 
+bool HoldsFor(const Preference& preference, GstCaps* caps)
+{
+    if (preference.caps.empty()) return true;
+    if (!caps) return false;
+    g_autoptr(GstCaps) within = gst_caps_from_string(preference.caps.c_str());
+    return within && gst_caps_is_subset(caps, within);
+}
+
+bool IsDecoder(GstPluginFeature* feature)
+{
+    return feature && GST_IS_ELEMENT_FACTORY(feature) &&
+           gst_element_factory_list_is_type(GST_ELEMENT_FACTORY(feature), GST_ELEMENT_FACTORY_TYPE_DECODER);
+}
+
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-GValueArray* OnAutoplugSort(GstElement*, GstPad*, GstCaps*, GValueArray* factories, gpointer data)
+GValueArray* OnAutoplugSort(GstElement*, GstPad*, GstCaps* caps, GValueArray* factories, gpointer data)
 {
     const auto* preferred = static_cast<const PreferredList*>(data);
-    if (!factories || preferred->names.empty()) return nullptr;
-    std::vector<bool> taken(factories->n_values, false);
-    GValueArray* sorted = g_value_array_new(factories->n_values);
-    for (const std::string& name : preferred->names) {
-        for (guint i = 0; i < factories->n_values; ++i) {
-            auto* factory = static_cast<GstPluginFeature*>(g_value_get_object(g_value_array_get_nth(factories, i)));
-            if (!taken[i] && factory && name == gst_plugin_feature_get_name(factory)) {
-                g_value_array_append(sorted, g_value_array_get_nth(factories, i));
+    if (!factories || factories->n_values == 0) return nullptr;
+    const guint count = factories->n_values;
+    auto featureAt = [factories](guint i) {
+        return static_cast<GstPluginFeature*>(g_value_get_object(g_value_array_get_nth(factories, i)));
+    };
+    // The factories in their new order regardless of kind: the preferred
+    // ones that hold for these caps, then the rest as they came.
+    std::vector<guint> order;
+    std::vector<bool> taken(count, false);
+    for (const Preference& preference : preferred->preferences) {
+        if (!HoldsFor(preference, caps)) continue;
+        for (guint i = 0; i < count; ++i) {
+            GstPluginFeature* feature = featureAt(i);
+            if (!taken[i] && feature && preference.factory == gst_plugin_feature_get_name(feature)) {
+                order.push_back(i);
                 taken[i] = true;
             }
         }
     }
-    if (sorted->n_values == 0) {
-        g_value_array_free(sorted);
-        return nullptr;
+    if (order.empty()) return nullptr;
+    for (guint i = 0; i < count; ++i)
+        if (!taken[i]) order.push_back(i);
+    // Every place is filled by the next factory of the kind that stood there.
+    GValueArray* sorted = g_value_array_new(count);
+    std::vector<bool> placed(count, false);
+    for (guint place = 0; place < count; ++place) {
+        const bool decoderPlace = IsDecoder(featureAt(place));
+        for (guint i : order) {
+            if (placed[i] || IsDecoder(featureAt(i)) != decoderPlace) continue;
+            g_value_array_append(sorted, g_value_array_get_nth(factories, i));
+            placed[i] = true;
+            break;
+        }
     }
-    for (guint i = 0; i < factories->n_values; ++i)
-        if (!taken[i]) g_value_array_append(sorted, g_value_array_get_nth(factories, i));
     return sorted;
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
@@ -200,7 +243,7 @@ void OnHaveType(GstElement*, guint, GstCaps* caps, gpointer data)
 
 struct BuildHooks {
     SharedHolder shared;
-    std::vector<std::string> preferred;
+    std::vector<Preference> preferred;
 };
 
 void DeleteHooks(gpointer data, GClosure*) { delete static_cast<BuildHooks*>(data); }
@@ -208,6 +251,7 @@ void DeleteHooks(gpointer data, GClosure*) { delete static_cast<BuildHooks*>(dat
 void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
 {
     auto* hooks = static_cast<BuildHooks*>(data);
+    ApplyDecoderSettings(element);
     LimitDecoderThreads(element);
     GstElementFactory* factory = gst_element_get_factory(element);
     if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin") != 0) return;
@@ -316,6 +360,7 @@ GraphPrivate::Outcome GraphPrivate::Build(const QString& uri, const OutputFallba
         options.renderer = renderer;
         options.panel = panel;
         options.flipAllowed = flipAllowed;
+        options.followOrientation = true;
         options.captureBranch = captureBranch;
         options.paintedOnly = fallback.paintedOnly;
         options.settings = videoSettings;
@@ -360,8 +405,9 @@ GraphPrivate::Outcome GraphPrivate::Build(const QString& uri, const OutputFallba
     ApplyBalance();
 
     auto* hooks = new BuildHooks{shared, {}};
-    for (const QString& name : preferred) hooks->preferred.push_back(name.toStdString());
-    if (windowsMedia) hooks->preferred.push_back("asfdemux");
+    for (const PreferredFactory& p : preferred)
+        hooks->preferred.push_back({p.factory.toStdString(), p.caps.toStdString()});
+    if (windowsMedia) hooks->preferred.push_back({"asfdemux", {}});
     g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(OnDeepElementAdded), hooks, DeleteHooks,
                           GConnectFlags(0));
     if (uri.startsWith(QLatin1String("multifile://"))) {
@@ -540,15 +586,25 @@ HRESULT FilterGraph::AddAudioRenderer(const QString& factoryName, const QString&
     return S_OK;
 }
 
-HRESULT FilterGraph::AddPreferredFactory(const QString& factoryName)
+HRESULT FilterGraph::AddPreferredFactory(const QString& factoryName, const QString& forCaps)
 {
     g_autoptr(GstElementFactory) factory = gst_element_factory_find(factoryName.toUtf8().constData());
     if (!factory) return VFW_E_NOT_FOUND;
-    if (!d->preferred.contains(factoryName)) d->preferred.append(factoryName);
+    if (!forCaps.isEmpty()) {
+        g_autoptr(GstCaps) caps = gst_caps_from_string(forCaps.toUtf8().constData());
+        if (!caps) return E_INVALIDARG;
+    }
+    const PreferredFactory preference{factoryName, forCaps};
+    if (std::find(d->preferred.begin(), d->preferred.end(), preference) == d->preferred.end())
+        d->preferred.push_back(preference);
     return S_OK;
 }
 
-bool FilterGraph::HasPreferredFactory(const QString& factoryName) const { return d->preferred.contains(factoryName); }
+bool FilterGraph::HasPreferredFactory(const QString& factoryName) const
+{
+    return std::any_of(d->preferred.begin(), d->preferred.end(),
+                       [&factoryName](const PreferredFactory& p) { return p.factory == factoryName; });
+}
 
 void FilterGraph::UseWindowsMediaSource(bool streamingSource)
 {
@@ -562,6 +618,9 @@ HRESULT FilterGraph::RenderFile(const QString& pathOrUrl)
     if (d->building) return E_UNEXPECTED;
     d->Teardown();
     d->events->Clear();
+    // The item before is given back first; a system that refuses what a
+    // pipeline takes fails the item as one that cannot be played.
+    if (const HRESULT room = CheckRoomForPipeline(); FAILED(room)) return room;
     bool network = false;
     const QString uri = d->MakeUri(pathOrUrl, &network);
     if (uri.isEmpty()) return kFileNotFound;

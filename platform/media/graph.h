@@ -102,9 +102,13 @@ public:
     // one, and without any sound device playback goes on silently.
     HRESULT AddAudioRenderer(const QString& factoryName, const QString& deviceName = QString());
     // The factory is chosen before any other of its kind while the graph
-    // plugs decoders, demuxers and parsers (a preferred filter).
-    // VFW_E_NOT_FOUND for an unknown factory.
-    HRESULT AddPreferredFactory(const QString& factoryName);
+    // plugs decoders, demuxers and parsers (a preferred filter): a decoder
+    // before the other decoders, never before the parser a stream needs
+    // first. With `forCaps` (caps text, "video/mpeg, mpegversion=(int)2")
+    // only for streams whose caps lie within those, as the parsed stream
+    // tells them. VFW_E_NOT_FOUND for an unknown factory, E_INVALIDARG for
+    // caps that do not parse.
+    HRESULT AddPreferredFactory(const QString& factoryName, const QString& forCaps = QString());
     bool HasPreferredFactory(const QString& factoryName) const;
     // Windows Media: plug the ASF demuxer; with `streamingSource` the file is
     // read as a stream (pushfilesrc: the demuxer gets the bytes in order, as

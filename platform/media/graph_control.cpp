@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace media {
 
@@ -68,10 +69,32 @@ bool GraphPrivate::CurrentVideoFormat(VideoFormat* format) const
     if (!pipeline) return false;
     gint current = 0;
     g_object_get(pipeline, "current-video", &current, nullptr);
+    current = std::max(current, 0);
     g_autoptr(GstPad) pad = nullptr;
-    g_signal_emit_by_name(pipeline, "get-video-pad", std::max(current, 0), &pad);
+    g_signal_emit_by_name(pipeline, "get-video-pad", current, &pad);
     g_autoptr(GstCaps) caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
-    return ReadVideoFormat(caps, format);
+    if (!ReadVideoFormat(caps, format)) return false;
+    // A picture the output turns a quarter is shown with its sides traded.
+    if (video && video->FollowsOrientation() && TurnedAQuarter(current)) {
+        std::swap(format->width, format->height);
+        std::swap(format->parN, format->parD);
+    }
+    return true;
+}
+
+bool GraphPrivate::TurnedAQuarter(int stream) const
+{
+    GstTagList* tags = nullptr;
+    g_signal_emit_by_name(pipeline, "get-video-tags", stream, &tags);
+    if (!tags) return false;
+    gchar* orientation = nullptr;
+    bool quarter = false;
+    // "rotate-90", "flip-rotate-270" ...
+    if (gst_tag_list_get_string(tags, GST_TAG_IMAGE_ORIENTATION, &orientation))
+        quarter = g_str_has_suffix(orientation, "-90") || g_str_has_suffix(orientation, "-270");
+    g_free(orientation);
+    gst_tag_list_unref(tags);
+    return quarter;
 }
 
 // ---- seeks ----

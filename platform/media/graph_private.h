@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace media {
 
@@ -71,6 +72,14 @@ class GraphPrivate;
 void DetachColourControls(GraphPrivate& graph);
 inline bool UsesDisplayOverlay(int renderer) { return renderer == RendererOverlay || renderer == RendererWindowless7; }
 
+// A factory chosen first of its kind for streams whose caps lie within
+// `caps` (empty: every stream).
+struct PreferredFactory {
+    QString factory;
+    QString caps;
+    bool operator==(const PreferredFactory&) const = default;
+};
+
 class GraphPrivate : public QObject {
 public:
     // what the caller asked for before building
@@ -82,7 +91,7 @@ public:
     bool deinterlace = false;
     QString audioSinkName;
     DeviceRef audioDevice;   // the chosen sink's device; none: the factory's default
-    QStringList preferred;
+    std::vector<PreferredFactory> preferred;   // in the order named
     bool windowsMedia = false;
     bool windowsMediaStreaming = false;
     VideoSettings videoSettings;   // kept from item to item
@@ -133,8 +142,11 @@ public:
     bool Seekable() const;
     bool StillPicture() const;
     gint64 EstimatedDuration() const;
-    // The current video stream's format as decoded.
+    // The current video stream's format as shown: as decoded, with width and
+    // height (and the pixel aspect) traded when the output turns it a quarter.
     bool CurrentVideoFormat(VideoFormat* format) const;
+    // Whether video stream `stream`'s orientation tag turns it a quarter.
+    bool TurnedAQuarter(int stream) const;
 
     // A flushing seek through the pacer, at the current rate.
     HRESULT RequestSeek(const SeekPacer::Seek& seek);

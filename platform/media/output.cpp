@@ -192,7 +192,7 @@ std::unique_ptr<VideoOutput> VideoOutput::Create(const Options& options)
         if (!made && !out->MakePaintedSink()) return nullptr;
     }
     out->shared_->countSinkBuffers = out->kind_ != Kind::Painted;
-    out->MakeFilter(options.flipAllowed);
+    out->MakeFilter(options.flipAllowed, options.followOrientation);
     out->WatchSinkPad();
     if (options.captureBranch) out->AddCaptureBranch();
     out->SetColors(out->settings_.colors);
@@ -280,7 +280,7 @@ bool VideoOutput::MakePaintedSink()
     return true;
 }
 
-bool VideoOutput::MakeFilter(bool flipAllowed)
+bool VideoOutput::MakeFilter(bool flipAllowed, bool followOrientation)
 {
     g_autoptr(GstElement) bin = MakeOwnedElement("bin");
     g_autoptr(GstElement) convert = MakeOwnedElement("videoconvert");
@@ -290,13 +290,24 @@ bool VideoOutput::MakeFilter(bool flipAllowed)
     g_autoptr(GstElement) balance = colour ? MakeOwnedElement("videobalance") : nullptr;
     g_autoptr(GstElement) gamma = colour ? MakeOwnedElement("gamma") : nullptr;
     g_autoptr(GstElement) flip = flipAllowed ? MakeOwnedElement("videoflip") : nullptr;
-    if (!bin || !convert || (colour && (!balance || !gamma)) || (flipAllowed && !flip)) return false;
+    g_autoptr(GstElement) orientation = followOrientation ? MakeOwnedElement("videoflip") : nullptr;
+    if (!bin || !convert || (colour && (!balance || !gamma)) || (flipAllowed && !flip) ||
+        (followOrientation && !orientation))
+        return false;
     // The bin takes references of its own; ours are kept for the values.
     gst_bin_add(GST_BIN(bin), convert);
     GstElement* last = convert;
+    if (orientation) {
+        // "auto" takes the turn from the stream's image-orientation tag and
+        // passes an upright picture through untouched.
+        gst_util_set_object_arg(G_OBJECT(orientation), "video-direction", "auto");
+        gst_bin_add(GST_BIN(bin), orientation);
+        gst_element_link(last, orientation);
+        last = orientation;
+    }
     if (colour) {
         gst_bin_add_many(GST_BIN(bin), balance, gamma, nullptr);
-        gst_element_link_many(convert, balance, gamma, nullptr);
+        gst_element_link_many(last, balance, gamma, nullptr);
         last = gamma;
     }
     if (flip) {
@@ -312,6 +323,7 @@ bool VideoOutput::MakeFilter(bool flipAllowed)
     balance_ = static_cast<GstElement*>(g_steal_pointer(&balance));
     gamma_ = static_cast<GstElement*>(g_steal_pointer(&gamma));
     flip_ = static_cast<GstElement*>(g_steal_pointer(&flip));
+    followsOrientation_ = followOrientation;
     KeepLastFrameOf(filter_);
     return true;
 }

@@ -4,7 +4,9 @@
 // its pipeline, adds their bus handlers to the pipeline's BusWatch, and keeps
 // the outputs until the pipeline is in NULL.
 //
-//   video: [Filter(): videoconvert ! videobalance ! gamma (! videoflip)] ! Sink()
+//   video: [Filter(): videoconvert (! videoflip) ! videobalance ! gamma (! videoflip)] ! Sink()
+//          the first videoflip turns the picture as its stream's orientation
+//          says, the second is the user's flip
 //          with a capture branch, the frame at the sink's input is kept for
 //          the capture window
 //   audio: [Filter(): audioconvert ! audiopanorama] ! Sink()
@@ -91,6 +93,9 @@ public:
         int renderer = 0;               // the `Renderer` value
         QWidget* panel = nullptr;       // null: Kind::Fake
         bool flipAllowed = false;       // a videoflip in the filter
+        // The picture is turned as its stream's orientation tag says (a
+        // phone's "rotate 90"), ahead of the colour stage and the flip.
+        bool followOrientation = false;
         bool paintedOnly = false;       // a window sink already failed in this pipeline
         VideoSettings settings;         // applied at once
         std::shared_ptr<EventQueue> events;   // gets EC_VIDEO_SIZE_CHANGED; may be null
@@ -158,6 +163,8 @@ public:
     bool HasColorControls() const { return balance_ != nullptr; }
     void SetFlip(bool horizontal, bool vertical);
     bool CanFlip() const { return flip_ != nullptr; }
+    // The picture is turned as its stream's orientation tag says.
+    bool FollowsOrientation() const { return followsOrientation_; }
     // Only the painted renderer draws mirrored; false for the others.
     bool SetMirrored(bool horizontal, bool vertical);
     // The display changed: draw again.
@@ -186,7 +193,7 @@ private:
     bool MakeWindowSink(const char* factory);
     bool MakePaintedSink();
     bool MakeFakeSink(const QString& factory);
-    bool MakeFilter(bool flipAllowed);
+    bool MakeFilter(bool flipAllowed, bool followOrientation);
     void AddCaptureBranch();
     void WatchSinkPad();
     static GstPadProbeReturn OnSinkPad(GstPad* pad, GstPadProbeInfo* info, gpointer data);
@@ -213,6 +220,7 @@ private:
     QSize scaledFrameSize_;
     bool redrawQueued_ = false;
     bool redrawBySeek_ = true;
+    bool followsOrientation_ = false;
     bool windowGone_ = false;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<detail::RenderStats> stats_;

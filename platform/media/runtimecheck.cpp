@@ -24,7 +24,7 @@ constexpr RuntimeElement kElements[] = {
     {"xvimagesink", "gstreamer1.0-x"},
     {"glimagesink", "gstreamer1.0-gl"},
     {"alsasink", "gstreamer1.0-alsa"},
-    {"pulsesink", "gstreamer1.0-pulseaudio"},
+    {"pulsesink", "gstreamer1.0-plugins-good"},
     {"videobalance", "gstreamer1.0-plugins-good"},
     {"gamma", "gstreamer1.0-plugins-good"},
     {"videoflip", "gstreamer1.0-plugins-good"},

@@ -4,6 +4,7 @@
 #include "platform/media/bus.h"
 #include "platform/media/graph.h"
 #include "platform/media/output.h"
+#include "platform/media/room.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -67,6 +68,8 @@ TRealAudio::TRealAudio(QWidget* owner, QWidget* parent) : QWidget(parent)
 
 TRealAudio::~TRealAudio() { Teardown(); }
 
+GstElement* TRealAudio::PipelineElement() const { return pipeline_ ? pipeline_->playbin : nullptr; }
+
 void TRealAudio::Teardown()
 {
     ++generation_;
@@ -92,6 +95,7 @@ bool TRealAudio::SetSource(const QString& source)
     length_ = width_ = height_ = 0;
     title_.clear();
     if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
+    if (FAILED(media::CheckRoomForPipeline())) return false;
 
     auto p = std::make_unique<Pipeline>();
     p->playbin = media::MakeOwnedElement("playbin");

@@ -55,6 +55,9 @@ public:
     int ImageStatus() const { return imageStatus_; }
     // The `Renderer` value whose sinks draw the picture (before SetSource).
     void SetRenderer(int renderer) { renderer_ = renderer; }
+    // The clip's pipeline (identity; null without a source), for tests that
+    // prove it is released.
+    GstElement* PipelineElement() const;
     // How long a source may take to open before it counts as failed (before
     // SetSource); 0: 10 s for a file, 30 s for an address.
     void SetOpenTimeout(int milliseconds) { openTimeoutMs_ = milliseconds; }

@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -100,16 +103,6 @@ QByteArray MimePackage(const MirrorState& state, QSet<QString>* iconsUsed)
         .toUtf8();
 }
 
-void RunIfPresent(const QString& program, const QString& folder)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty() || !QFileInfo(folder).isDir()) return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, {folder});
-    process.waitForFinished(60000);
-}
-
 }  // namespace
 
 QString ApplicationsFolder() { return DataHome() + QStringLiteral("/applications"); }
@@ -169,17 +162,24 @@ QStringList MimeTypesForExtension(const QString& extension)
 
 QString ExecProgram(const QString& program)
 {
-    QString quoted = QStringLiteral("\"");
+    // Quoted only where the desktop entry specification asks for it: xdg-utils
+    // takes the first word of the line as it stands, quotes and all, and
+    // looks for a program of that name.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool quote = std::any_of(program.cbegin(), program.cend(), [](QChar c) { return reserved.contains(c); });
+    QString word;
+    if (quote) word += QLatin1Char('"');
     for (const QChar c : program) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
-        quoted += c;
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
+            word += QLatin1Char('\\');
+        // A lone "%" would start a field code, quoted or not.
+        if (c == QLatin1Char('%')) word += QLatin1Char('%');
+        word += c;
     }
-    quoted += QLatin1Char('"');
+    if (quote) word += QLatin1Char('"');
     // The key file's own escaping of the value comes on top of the quoting:
     // a bare "\"" would be an invalid escape, and the whole line rejected.
-    return KeyValue(quoted);
+    return KeyValue(word);
 }
 
 QString KeyValue(const QString& text)
@@ -200,8 +200,22 @@ QString KeyValue(const QString& text)
     return value;
 }
 
-void DesktopMirror::Follow(const MirrorState& state)
+MirrorFailures DesktopMirror::Follow(const MirrorState& state)
 {
+    MirrorFailures failures;
+    const auto note = [&failures](const QString& path, bool* part) {
+        *part = true;
+        if (!failures.files.contains(path)) failures.files << path;
+    };
+    // Writes or removes one file; `changedFlag` (when given) learns that it changed.
+    const auto follow = [&](const QString& path, const QByteArray& content, bool* changedFlag, bool* part) {
+        bool changed = false;
+        const bool ok = WriteOrRemove(path, content, &changed);
+        if (changedFlag) *changedFlag |= changed;
+        if (!ok) note(path, part);
+        return ok;
+    };
+
     const QString apps = ApplicationsFolder() + QLatin1Char('/');
     QStringList types;
     for (const MirrorExtension& e : state.extensions) {
@@ -221,29 +235,35 @@ void DesktopMirror::Follow(const MirrorState& state)
                               ? DesktopEntry(QStringLiteral("オーディオ CD の再生"),
                                              ExecLine(state.programFolder, QStringLiteral("/CD %u")), {kCdType})
                               : QByteArray();
-    entriesChanged_ |= WriteOrRemove(apps + QLatin1String(kPlayerEntry), player);
-    entriesChanged_ |= WriteOrRemove(apps + QLatin1String(kDvdEntry), dvd);
-    entriesChanged_ |= WriteOrRemove(apps + QLatin1String(kCdEntry), cd);
+    Written written;
+    written.player = follow(apps + QLatin1String(kPlayerEntry), player, &entriesChanged_, &failures.playerEntry);
+    written.dvd = follow(apps + QLatin1String(kDvdEntry), dvd, &entriesChanged_, &failures.dvdEntry);
+    written.cd = follow(apps + QLatin1String(kCdEntry), cd, &entriesChanged_, &failures.cdEntry);
 
     QSet<QString> icons;
-    mimeChanged_ |= WriteOrRemove(MimeFolder() + QStringLiteral("/packages/Zoravel.xml"), MimePackage(state, &icons));
+    follow(MimeFolder() + QStringLiteral("/packages/Zoravel.xml"), MimePackage(state, &icons), &mimeChanged_,
+           &failures.package);
     if (!player.isEmpty() || !dvd.isEmpty() || !cd.isEmpty()) icons.insert(QStringLiteral("zoravel"));
     for (const QString& icon : state.launcherIcons) icons.insert(icon);
     for (const char* name : {"zoravel", "zoravel-setup", "zoravel-media", "zoravel-list"}) {
         const QString icon = QLatin1String(name);
-        WriteOrRemove(IconPath(icon), icons.contains(icon) ? ReadWhole(state.iconFiles.value(icon)) : QByteArray());
+        follow(IconPath(icon), icons.contains(icon) ? ReadWhole(state.iconFiles.value(icon)) : QByteArray(), nullptr,
+               &failures.package);
     }
-    FollowDefaults(state);
+    FollowDefaults(state, written, &failures);
+    return failures;
 }
 
-void DesktopMirror::FollowDefaults(const MirrorState& state)
+void DesktopMirror::FollowDefaults(const MirrorState& state, const Written& written, MirrorFailures* failures)
 {
     // Each type the player may handle, with our entry for it, whether the
-    // player handles it now, and whether this step just made it do so.
+    // player handles it now, whether this step just made it do so, and
+    // whether the entry stands written as wanted.
     struct Handled {
         QString entry;
         bool wanted = false;
         bool turnedOn = false;
+        bool entryWritten = true;
     };
     QMap<QString, Handled> handled;
     for (const MirrorExtension& e : state.extensions) {
@@ -253,50 +273,200 @@ void DesktopMirror::FollowDefaults(const MirrorState& state)
             h.entry = QLatin1String(kPlayerEntry);
             h.wanted |= e.associated;
             h.turnedOn |= turnedOn;
+            h.entryWritten = written.player;
         }
     }
-    handled[QLatin1String(kDvdType)] = Handled{QLatin1String(kDvdEntry), state.dvdAutoPlay, state.dvdAutoPlay && state.dvdAutoPlayTurnedOn};
-    handled[QLatin1String(kCdType)] = Handled{QLatin1String(kCdEntry), state.cdAutoPlay, state.cdAutoPlay && state.cdAutoPlayTurnedOn};
+    handled[QLatin1String(kDvdType)] =
+        Handled{QLatin1String(kDvdEntry), state.dvdAutoPlay, state.dvdAutoPlay && state.dvdAutoPlayTurnedOn, written.dvd};
+    handled[QLatin1String(kCdType)] =
+        Handled{QLatin1String(kCdEntry), state.cdAutoPlay, state.cdAutoPlay && state.cdAutoPlayTurnedOn, written.cd};
 
+    // The kept defaults change only once mimeapps.list holds what they
+    // stand beside: a failed write must not leave a back-up of a default
+    // that was never replaced.
+    struct KeptChange {
+        QString type;
+        bool remove = false;
+        QString text;
+    };
+    QList<KeptChange> keptChanges;
     const QString path = MimeAppsPath();
     const QString before = QString::fromUtf8(ReadWhole(path));
     QString text = before;
     for (auto it = handled.constBegin(); it != handled.constEnd(); ++it) {
         const QString& type = it.key();
         const Handled& h = it.value();
+        // A default names only an entry that is there: while our entry could
+        // not be written, the type keeps whatever it had.
+        if (h.wanted && !h.entryWritten) continue;
         QString kept, current;
         const bool isKept = kept_.Get(type, &kept);
         const bool hasLine = FindDefaultApplication(text, type, &current);
         const bool ours = hasLine && NamesDefault(current, h.entry);
         if (h.wanted && (!isKept || h.turnedOn)) {
             // Our own line is never what goes back.
-            if (!isKept) kept_.Set(type, hasLine && !ours ? current : QString());
+            if (!isKept) keptChanges.append({type, false, hasLine && !ours ? current : QString()});
             if (!ours) text = SetDefaultApplication(text, type, &h.entry);
         } else if (!h.wanted && isKept) {
             if (ours) text = SetDefaultApplication(text, type, kept.isEmpty() ? nullptr : &kept);
-            kept_.Remove(type);
+            keptChanges.append({type, true, QString()});
         }
     }
     if (text != before) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        statefile::WriteAtomically(QFile::encodeName(path).toStdString(), text.toUtf8().toStdString());
+        if (statefile::WriteAtomically(QFile::encodeName(path).toStdString(), text.toUtf8().toStdString()) != 0) {
+            failures->defaults = true;
+            if (!failures->files.contains(path)) failures->files << path;
+            return;
+        }
+    }
+    for (const KeptChange& change : keptChanges) {
+        if (change.remove)
+            kept_.Remove(change.type);
+        else
+            kept_.Set(change.type, change.text);
     }
 }
 
-bool DesktopMirror::WriteOrRemove(const QString& path, const QByteArray& content)
+bool DesktopMirror::WriteOrRemove(const QString& path, const QByteArray& content, bool* changed)
 {
-    const bool exists = QFileInfo::exists(path);
-    if (content.isEmpty()) return exists && QFile::remove(path);
-    if (exists && ReadWhole(path) == content) return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return statefile::WriteAtomically(QFile::encodeName(path).toStdString(), content.toStdString()) == 0;
+    bool dummy = false;
+    bool& done = changed ? *changed : dummy;
+    done = false;
+    const QFileInfo info(path);
+    if (content.isEmpty()) {
+        if (!info.exists() && !info.isSymLink()) return true;
+        done = QFile::remove(path);
+        return done;
+    }
+    if (info.exists() && ReadWhole(path) == content) return true;
+    QDir().mkpath(info.absolutePath());
+    done = statefile::WriteAtomically(QFile::encodeName(path).toStdString(), content.toStdString()) == 0;
+    return done;
 }
 
-void DesktopMirror::RunUpdaters()
+// The updaters' run: one child process at a time, under one deadline.
+class DesktopMirror::Updaters {
+public:
+    struct Step {
+        QString name;      // as the user knows the tool
+        QString program;   // its path
+        QString folder;
+    };
+
+    Updaters(QList<Step> steps, int limitMs, std::function<void(const QString&)> done)
+        : steps_(std::move(steps)), done_(std::move(done))
+    {
+        deadline_.setSingleShot(true);
+        QObject::connect(&deadline_, &QTimer::timeout, &deadline_, [this] { TimedOut(); });
+        deadline_.start(limitMs);
+        Next();
+    }
+
+    ~Updaters()
+    {
+        // The mirror goes while a tool runs: its end must not call back into
+        // what is being destroyed.
+        if (!process_) return;
+        process_->disconnect();
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+
+    bool Running() const { return !finished_; }
+
+private:
+    void Next()
+    {
+        if (steps_.isEmpty()) return Finish();
+        const Step step = steps_.takeFirst();
+        current_ = step.name;
+        process_ = std::make_unique<QProcess>();
+        process_->setStandardOutputFile(QProcess::nullDevice());
+        QProcess* process = process_.get();
+        QObject::connect(process, &QProcess::finished, process, [this](int code, QProcess::ExitStatus status) {
+            Ended(status == QProcess::NormalExit && code == 0);
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) Ended(false);
+        });
+        process->start(step.program, {step.folder});
+    }
+
+    void Ended(bool ok)
+    {
+        if (finished_ || !process_) return;
+        if (!ok) {
+            // The tool's own words say what went wrong; its last lines are enough.
+            QStringList lines = QString::fromLocal8Bit(process_->readAllStandardError()).trimmed().split(QLatin1Char('\n'));
+            while (lines.size() > 5) lines.removeFirst();
+            Fail(QStringLiteral("%1 が失敗しました。").arg(current_), lines.join(QLatin1Char('\n')).trimmed());
+        }
+        // Deleted from the event loop: this runs inside one of its signals.
+        process_.release()->deleteLater();
+        Next();
+    }
+
+    void TimedOut()
+    {
+        if (finished_) return;
+        if (process_) {
+            QProcess* process = process_.release();
+            process->disconnect();
+            process->kill();
+            // Reaped when it has ended, without waiting here.
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            Fail(QStringLiteral("%1 が %2 秒以内に終わりませんでした。")
+                     .arg(current_)
+                     .arg(deadline_.interval() / 1000),
+                 QString());
+        }
+        steps_.clear();
+        Finish();
+    }
+
+    void Fail(const QString& what, const QString& detail)
+    {
+        if (!failure_.isEmpty()) failure_ += QLatin1Char('\n');
+        failure_ += what;
+        if (!detail.isEmpty()) failure_ += QLatin1Char('\n') + detail;
+    }
+
+    void Finish()
+    {
+        if (finished_) return;
+        finished_ = true;
+        deadline_.stop();
+        // Told from the event loop, never from inside the caller's own call.
+        QTimer::singleShot(0, &deadline_, [done = done_, failure = failure_] { done(failure); });
+    }
+
+    QList<Step> steps_;
+    std::function<void(const QString&)> done_;
+    std::unique_ptr<QProcess> process_;
+    QString current_;
+    QString failure_;
+    QTimer deadline_;
+    bool finished_ = false;
+};
+
+DesktopMirror::DesktopMirror(KeptDefaults& kept) : kept_(kept) {}
+
+DesktopMirror::~DesktopMirror() = default;
+
+void DesktopMirror::RunUpdaters(std::function<void(const QString& failure)> done, int limitMs)
 {
-    if (entriesChanged_) RunIfPresent(QStringLiteral("update-desktop-database"), ApplicationsFolder());
-    if (mimeChanged_) RunIfPresent(QStringLiteral("update-mime-database"), MimeFolder());
+    QList<Updaters::Step> steps;
+    const auto add = [&steps](const char* program, const QString& folder) {
+        const QString path = QStandardPaths::findExecutable(QLatin1String(program));
+        if (!path.isEmpty() && QFileInfo(folder).isDir()) steps.append({QLatin1String(program), path, folder});
+    };
+    if (entriesChanged_) add("update-desktop-database", ApplicationsFolder());
+    if (mimeChanged_) add("update-mime-database", MimeFolder());
     entriesChanged_ = mimeChanged_ = false;
+    updaters_ = std::make_unique<Updaters>(std::move(steps), limitMs, std::move(done));
 }
+
+bool DesktopMirror::UpdatersRunning() const { return updaters_ && updaters_->Running(); }
 
 }  // namespace shell

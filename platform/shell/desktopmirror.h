@@ -15,16 +15,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace shell {
 
 // The MIME types of one of the player's extensions (".mp3"), each by the
 // name this machine's MIME database gives it; empty for unknown extensions.
 QStringList MimeTypesForExtension(const QString& extension);
 
-// A program path as one quoted argument of an Exec line, as it is written
-// in the file: the quoting rule of desktop entries (inside double quotes a
-// backslash before '"', '`', '$' and '\', '%' doubled), then the escaping of
-// the key's string value (every backslash doubled).
+// A program path as the first word of an Exec line, as it is written in the
+// file: bare unless it holds a character that desktop entries reserve (a
+// blank, a quote, '$', '`', '\' and the like), then in double quotes with a
+// backslash before '"', '`', '$' and '\'; '%' doubled either way; then the
+// escaping of the key's string value (every backslash doubled).
 QString ExecProgram(const QString& program);
 // A string value of a desktop entry: the key file's own escapes for the
 // characters that would end or break the line.
@@ -71,18 +75,43 @@ public:
     virtual void Remove(const QString& type) = 0;
 };
 
+// What one Follow could not bring in line: the files it could not write or
+// remove, and the parts of the mirror they belong to.
+struct MirrorFailures {
+    bool playerEntry = false;   // kPlayerEntry
+    bool dvdEntry = false;      // kDvdEntry
+    bool cdEntry = false;       // kCdEntry
+    bool package = false;       // the MIME package or an icon
+    bool defaults = false;      // mimeapps.list
+    QStringList files;          // each path once, in the order met
+    bool Any() const { return !files.isEmpty(); }
+};
+
 class DesktopMirror {
 public:
-    explicit DesktopMirror(KeptDefaults& kept) : kept_(kept) {}
+    // The longest the updaters may take together before they are stopped.
+    static constexpr int kUpdaterLimitMs = 60000;
+
+    explicit DesktopMirror(KeptDefaults& kept);
+    ~DesktopMirror();   // stops updaters still running
 
     // Brings the desktop's files in line with `state`. A default is taken
     // over once, when the player becomes the type's handler, and given back
     // when it stops being so, but only while the line still names our entry:
-    // a default the user chose meanwhile stays.
-    void Follow(const MirrorState& state);
+    // a default the user chose meanwhile stays. A default is set only for an
+    // entry that stands written as `state` wants it, and the kept defaults
+    // change only with mimeapps.list: what could not be written leaves the
+    // desktop's defaults as they were.
+    MirrorFailures Follow(const MirrorState& state);
     // Refreshes the desktop's caches of entries and MIME types when Follow
-    // changed their files (each updater is skipped when it is missing).
-    void RunUpdaters();
+    // changed their files (each updater is skipped when it is missing). The
+    // updaters run one after the other as child processes while the caller's
+    // event loop goes on; `done` is called once, from the event loop, with
+    // what went wrong in the user's words (empty when all went well), also
+    // when there was nothing to run. An updater still running after
+    // `limitMs` is stopped and counts as failed. One run at a time.
+    void RunUpdaters(std::function<void(const QString& failure)> done, int limitMs = kUpdaterLimitMs);
+    bool UpdatersRunning() const;
 
     // Launchers in the application menu changed beside the mirror's own
     // entries: RunUpdaters refreshes the menu's cache too.
@@ -91,12 +120,20 @@ public:
     bool MimeChanged() const { return mimeChanged_; }
 
 private:
-    void FollowDefaults(const MirrorState& state);
-    bool WriteOrRemove(const QString& path, const QByteArray& content);
+    class Updaters;
+    // Whether each entry stands written as the state wants it.
+    struct Written {
+        bool player = true, dvd = true, cd = true;
+    };
+    void FollowDefaults(const MirrorState& state, const Written& written, MirrorFailures* failures);
+    // False when the file could not be written or removed; `changed` tells
+    // whether it was.
+    bool WriteOrRemove(const QString& path, const QByteArray& content, bool* changed = nullptr);
 
     KeptDefaults& kept_;
     bool entriesChanged_ = false;
     bool mimeChanged_ = false;
+    std::unique_ptr<Updaters> updaters_;
 };
 
 // Removes the temporaries that mirrors killed while writing left behind.

@@ -62,9 +62,13 @@ QString TBookmarkEditor::CutNote(const QString& note, int bytes)
 {
     const QByteArray text = note.toUtf8();
     if (text.size() <= bytes) return note;
-    int end = bytes;
+    // A longer note keeps one byte less, and the last byte back when the
+    // character starting just inside the cut is two bytes long.
+    int end = bytes - 1;
+    const auto byte = [&text](int at) { return static_cast<unsigned char>(text.at(at)); };
+    if ((byte(end - 1) & 0xE0) == 0xC0) ++end;
     // Never inside a character: back to the first byte of the one cut.
-    while (end > 0 && (static_cast<unsigned char>(text.at(end)) & 0xC0) == 0x80) --end;
+    while (end > 0 && (byte(end) & 0xC0) == 0x80) --end;
     return QString::fromUtf8(text.left(end));
 }
 

@@ -22,7 +22,7 @@ public:
         QString source;     // the header line or the bookmark file name it came from
     };
     enum class NoteAnswer { Changed, Unchanged, SlashRefused, NameTaken, Failed };
-    // Notes are kept to this many UTF-8 bytes.
+    // A note of more than this many UTF-8 bytes is cut (CutNote).
     static constexpr int kNoteBytes = 30;
 
     explicit TBookmarkEditor(IToolHost& host);
@@ -49,7 +49,9 @@ public:
     NoteAnswer SetNote(int row, const QString& note);
     bool CanEditNotes() const { return mode_ == Mode::Bookmarks; }
 
-    // `note` cut to `bytes` UTF-8 bytes at a character boundary.
+    // `note` when it is at most `bytes` UTF-8 bytes long; else cut to
+    // `bytes` - 1 bytes, or to `bytes` when the character starting at the
+    // last byte kept is two bytes long, and back to a character boundary.
     static QString CutNote(const QString& note, int bytes = kNoteBytes);
 
 private:

@@ -232,29 +232,19 @@ TColorAdjust::NameAnswer TColorAdjust::SavePreset(const QString& name, int renam
     const bool rename = renameIndex >= 0 && renameIndex < presets_.size();
     const QString oldName = rename ? presets_[renameIndex] : QString();
     if (rename && name == oldName) return NameAnswer::Unchanged;
-    // Key names are compared without regard to case: "Movie" is the key of "movie".
+    // Key names are compared without regard to case: "Movie" is the key of
+    // "movie", so a name another preset holds in other letters is taken too,
+    // or the two would share one key and overwrite each other's values.
     for (int i = 0; i < presets_.size(); ++i) {
         if (SameName(presets_[i], name) && !(rename && i == renameIndex)) return NameAnswer::Taken;
     }
+    // A change of case only renames the key in place: deleting the old name
+    // would delete the new one.
     const bool inPlace = rename && SameName(name, oldName);
     const RegKey sub = RegKey::Create(HKEY_CURRENT_USER, PresetKey(name).toUtf8().constData(), KEY_WRITE);
     if (!sub) return NameAnswer::Failed;
-    if (rename && !inPlace) {
-        // A renamed preset keeps its values; the bars' positions only where it has none.
-        const RegKey old = RegKey::Open(HKEY_CURRENT_USER, PresetKey(oldName).toUtf8().constData(), KEY_READ);
-        if (old) {
-            for (const char* value : kValueNames) {
-                DWORD type = 0, data = 0, size = sizeof(data);
-                if (RegQueryValueEx(old.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) ==
-                        ERROR_SUCCESS && type == REG_DWORD && size == sizeof(data))
-                    RegWriteDword(sub.get(), value, data);
-            }
-        } else {
-            WritePositions(PresetKey(name), false);
-        }
-    } else if (!rename) {
-        WritePositions(PresetKey(name), false);
-    }
+    // New or renamed, the preset holds what the bars show now.
+    WritePositions(PresetKey(name), false);
     if (rename)
         presets_[renameIndex] = name;
     else
@@ -281,9 +271,9 @@ void TColorAdjust::DeletePreset(int index)
     const QString name = presets_.takeAt(index);
     const RegKey key = RegKey::Open(HKEY_CURRENT_USER, ColorKey().toLatin1().constData(), KEY_WRITE);
     if (!key) return;
-    const LONG status = RegDeleteKey(key.get(), name.toUtf8().constData());
-    // A name whose key is gone already is removed all the same: it could never be used.
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return;
+    // The stored names change only with the key: a name whose key is gone
+    // already leaves this list but stays in SetNames.
+    if (RegDeleteKey(key.get(), name.toUtf8().constData()) != ERROR_SUCCESS) return;
     if (WriteSetNames()) presetsChanged_ = true;
 }
 

@@ -60,10 +60,13 @@ public:
     // OK: the overlay values become the stored current ones.
     void StoreAtOk();
 
-    // A new preset (renameIndex < 0) or the rename of presets()[renameIndex].
+    // A new preset (renameIndex < 0) or the rename of presets()[renameIndex],
+    // either holding the current positions.
     NameAnswer SavePreset(const QString& name, int renameIndex);
     // The current positions under presets()[index].
     void OverwritePreset(int index);
+    // Removes presets()[index] from the list; SetNames is written only when
+    // its key could be deleted.
     void DeletePreset(int index);
     // The stored values of presets()[index] for the enabled bars; a value
     // not stored is the overlay default, or on the VMR-9 path no value.

@@ -1,6 +1,7 @@
 #include "player/tools/DecoderLists.h"
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/media/decoders.h"
 #include "platform/media/elements.h"
 #include "player/units/Zodlg.h"
 
@@ -51,13 +52,19 @@ void ShowOutsideDecoderDialog(int tag)
     }
 }
 
-// A new element of the factory in the generic property dialog; its changes
-// die with it, as nothing of it is kept.
-void ShowProperties(const QString& factory, QWidget* owner)
+// The decoder's pages on a new element of its factory, captioned with the
+// decoder's name: they start from what the user set before, and what is set
+// when they close is the decoder's for every graph built after.
+void ShowProperties(const media::CatalogueEntry& decoder, QWidget* owner)
 {
-    GstElement* element = media::MakeCatalogueElement(factory);
+    GstElement* element = media::MakeCatalogueElement(decoder.factory);
     if (!element) return;
-    if (std::unique_ptr<QDialog> dialog = media::CreatePropertyDialog(element, owner)) dialog->exec();
+    media::ApplyDecoderSettings(element);
+    if (std::unique_ptr<QDialog> dialog = media::CreatePropertyDialog(element, owner)) {
+        dialog->setWindowTitle(decoder.name);
+        dialog->exec();
+        media::StoreDecoderSettings(element);
+    }
     gst_object_unref(element);
 }
 
@@ -121,6 +128,13 @@ void TDecoderLists::Change(int kind)
                                                                           : kZeroId;
 }
 
+std::optional<QByteArray> TDecoderLists::ChosenId(int kind) const
+{
+    if (!entries_[kind]) return ids_[kind];
+    const int index = lists_[kind]->currentIndex();
+    return index >= 1 && index - 1 < int(entries_[kind]->size()) ? (*entries_[kind])[index - 1].classId : kZeroId;
+}
+
 void TDecoderLists::ShowAllClick()
 {
     for (auto& e : entries_) e.reset();
@@ -148,8 +162,7 @@ QMenu* TDecoderLists::PropertyMenu()
         const std::vector<media::CatalogueEntry> found = media::MatchingDecoders(kind, AnyRank());
         for (const media::CatalogueEntry& e : found) {
             QAction* item = groups[kind]->addAction(e.name);
-            const QString factory = e.factory;
-            QObject::connect(item, &QAction::triggered, menu_, [factory, this] { ShowProperties(factory, owner_); });
+            QObject::connect(item, &QAction::triggered, menu_, [e, this] { ShowProperties(e, owner_); });
             if (kind != 2) continue;
             for (const OutsideDecoder& d : kOutsideDecoders) {
                 if (e.name != QLatin1String(d.name)) continue;

@@ -1,9 +1,11 @@
 // The decoder sheet's eight lists and the output sheet's audio renderer
 // list. A decoder list shows only the chosen name until it is first dropped
 // down; then it holds "初期値" (the graph's own choice) and the installed
-// decoders of its kind. Each list keeps its own chosen name and, once a
-// choice was made from the filled list, the identifier of that decoder, so a
-// stored name always sits beside its own decoder's identifier.
+// decoders of its kind. A filled list gives the identifier of its selected
+// item at OK. Each list also keeps its own chosen name and, once a choice
+// was made from the filled list, the identifier of that decoder: a list
+// that "すべて表示" emptied again still gives the decoder chosen in it, so a
+// stored name never sits beside another decoder's identifier.
 #pragma once
 
 #include "platform/media/catalogue.h"
@@ -40,9 +42,10 @@ public:
     QMenu* PropertyMenu();
 
     QString Name(int kind) const { return names_[kind]; }
-    // The identifier of the decoder chosen from the filled list (zeros for
-    // "初期値"); none while no choice was made.
-    std::optional<QByteArray> ChosenId(int kind) const { return ids_[kind]; }
+    // The identifier a list gives at OK: a filled list's selected item's
+    // (zeros for "初期値"), else the decoder chosen in it before it was
+    // emptied; none for a list never filled.
+    std::optional<QByteArray> ChosenId(int kind) const;
     bool Filled(int kind) const { return entries_[kind].has_value(); }
 
     // The audio renderer list, once: "標準" then the output devices; the

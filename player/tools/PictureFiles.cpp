@@ -1,15 +1,14 @@
 #include "player/tools/PictureFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace capture {
 
@@ -45,12 +44,54 @@ struct JpegError {
 
 void NoJpegMessage(j_common_ptr) {}
 
-// The compression itself; everything it touches lives in the caller's frame,
-// so a jump out of libjpeg leaves nothing to destroy here.
-bool CompressJpeg(const QImage& bgr, FILE* file, int quality)
+// libjpeg's output goes to a device a buffer at a time; a write that fails
+// is libjpeg's error, so the compression stops at once.
+struct DeviceDestination {
+    jpeg_destination_mgr manager;
+    QIODevice* device;
+    JOCTET buffer[16384];
+};
+
+DeviceDestination* DestinationOf(j_compress_ptr info) { return reinterpret_cast<DeviceDestination*>(info->dest); }
+
+void StartDestination(j_compress_ptr info)
+{
+    DeviceDestination* d = DestinationOf(info);
+    d->manager.next_output_byte = d->buffer;
+    d->manager.free_in_buffer = sizeof(d->buffer);
+}
+
+void WriteOut(j_compress_ptr info, size_t bytes)
+{
+    DeviceDestination* d = DestinationOf(info);
+    if (d->device->write(reinterpret_cast<const char*>(d->buffer), qint64(bytes)) != qint64(bytes))
+        ERREXIT(info, JERR_FILE_WRITE);
+}
+
+boolean EmptyDestination(j_compress_ptr info)
+{
+    WriteOut(info, sizeof(DestinationOf(info)->buffer));
+    StartDestination(info);
+    return TRUE;
+}
+
+void EndDestination(j_compress_ptr info)
+{
+    DeviceDestination* d = DestinationOf(info);
+    WriteOut(info, sizeof(d->buffer) - d->manager.free_in_buffer);
+}
+
+// The compression itself; everything it touches lives in the caller's frame
+// or is plain data here, so a jump out of libjpeg leaves nothing to destroy.
+bool CompressJpeg(const QImage& bgr, QIODevice* device, int quality)
 {
     jpeg_compress_struct info;
     JpegError error;
+    DeviceDestination destination;
+    destination.device = device;
+    destination.manager.init_destination = StartDestination;
+    destination.manager.empty_output_buffer = EmptyDestination;
+    destination.manager.term_destination = EndDestination;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
     error.manager.output_message = NoJpegMessage;
@@ -59,7 +100,7 @@ bool CompressJpeg(const QImage& bgr, FILE* file, int quality)
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    info.dest = &destination.manager;
     info.image_width = JDIMENSION(bgr.width());
     info.image_height = JDIMENSION(bgr.height());
     info.input_components = 3;
@@ -133,13 +174,15 @@ bool WriteJpeg(const QImage& picture, const QString& path, int quality)
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return false;
     const QImage bgr = AsBgr(picture);
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file) return false;
-    bool ok = CompressJpeg(bgr, file, std::clamp(quality, 1, 100));
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) QFile::remove(path);
-    return ok;
+    // As the bitmap: written beside the target and renamed over it only when
+    // whole, so a failed write leaves an older picture of that name as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!CompressJpeg(bgr, &file, std::clamp(quality, 1, 100))) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool WritePictureFile(const QImage& picture, const QString& path, int quality)

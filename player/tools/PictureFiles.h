@@ -18,12 +18,16 @@ QString NumberedName(const QString& path);
 // nothing is left (a stream address ending in "/").
 QString SaveBaseName(const QString& entryPath);
 
+// Both writers write beside the target and rename over it only when the file
+// is whole: a write that fails leaves no partial file and an existing file
+// of that name as it was.
+//
 // An uncompressed 24-bit bitmap file: 54-byte header, rows bottom-up, each
 // padded to 4 bytes. False when the picture is empty or the file cannot be
-// written whole (a partial file is removed).
+// written whole.
 bool WriteBmp(const QImage& picture, const QString& path);
 // A baseline JPEG through libjpeg at `quality` (1..100). False on any
-// libjpeg error or an empty picture; a partial file is removed.
+// libjpeg error, a failed write or an empty picture.
 bool WriteJpeg(const QImage& picture, const QString& path, int quality);
 // By the path's extension, compared lower-cased: "bmp", "jpg" or "jpeg";
 // any other extension writes nothing and fails.

@@ -3,13 +3,17 @@
 #include "common/Reghelp.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/keys/keys.h"
+#include "player/tools/ListKeys.h"
 #include "player/tools/ToolHost.h"
 #include "player/tools/WindowPlacement.h"
 #include "ui_TBookmarkDlg.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,10 +26,13 @@ TBookmarkDlg::TBookmarkDlg(IToolHost& host, bool sections)
 {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    ui_->ListBkmrk->setColumnWidth(0, 55);
-    ui_->ListBkmrk->setColumnWidth(1, 60);
+    // The title and position columns, as wide as their captions need at least.
+    QHeaderView* header = ui_->ListBkmrk->header();
+    ui_->ListBkmrk->setColumnWidth(0, std::max(55, header->sectionSizeHint(0)));
+    ui_->ListBkmrk->setColumnWidth(1, std::max(60, header->sectionSizeHint(1)));
     ui_->ListBkmrk->addActions({ui_->ActMakeBkmrk, ui_->ActDelete, ui_->ActDeleteAll, ui_->InputNotes});
     ui_->ListBkmrk->installEventFilter(this);
+    SelectFirstRowOnKeys(ui_->ListBkmrk);
 
     connect(ui_->ActMakeBkmrk, &QAction::triggered, this, &TBookmarkDlg::ActMakeBkmrkExecute);
     connect(ui_->ActDelete, &QAction::triggered, this, &TBookmarkDlg::ActDeleteExecute);

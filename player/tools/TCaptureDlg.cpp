@@ -1,6 +1,7 @@
 #include "player/tools/TCaptureDlg.h"
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/filedialogs.h"
 #include "platform/keys/keys.h"
 #include "platform/media/capture.h"
 #include "platform/media/graph.h"
@@ -77,6 +78,10 @@ TCaptureDlg::TCaptureDlg(IToolHost& host, QWidget* owner)
     connect(ui_->Button1, &QPushButton::clicked, this, &TCaptureDlg::Button1Click);
     connect(ui_->CheckBox3, &QPushButton::clicked, this, &TCaptureDlg::CheckBox3Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &TCaptureDlg::Button2Click);
+
+    // A wheel turn anywhere over the window belongs to the main window: the
+    // lists, bars and the quality box would take it first and change.
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
     LoadSettings();
     PlaceWindow();
@@ -363,6 +368,7 @@ void TCaptureDlg::BtnSavePictureClick()
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
     dialog.selectFile(saveFileName_);
     connect(&dialog, &QFileDialog::filterSelected, this, &TCaptureDlg::SaveDialogTypeChange);
+    dialogs::FitFileDialog(&dialog);
     saveDialog_ = &dialog;
     SaveDialogShow();
     const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -502,6 +508,9 @@ void TCaptureDlg::CheckBox3Click()
                        static_cast<QWidget*>(ui_->UpDownJpeg), static_cast<QWidget*>(ui_->ChBicubic),
                        static_cast<QWidget*>(ui_->ComboBox2)})
         w->setEnabled(detail);
+    // The interpolation list reaches left under the narrow window's edge to
+    // show "バイキュービック" whole: in the narrow window it is not there.
+    ui_->ComboBox2->setVisible(detail);
 }
 
 void TCaptureDlg::Button2Click()
@@ -510,6 +519,7 @@ void TCaptureDlg::Button2Click()
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialogs::FitFileDialog(&dialog);
     host_.SetDialogOpen(true);
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     host_.SetDialogOpen(false);
@@ -546,6 +556,15 @@ void TCaptureDlg::wheelEvent(QWheelEvent* e)
 {
     host_.FocusMainWindow();
     e->accept();
+}
+
+bool TCaptureDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TCaptureDlg::mousePressEvent(QMouseEvent* e)

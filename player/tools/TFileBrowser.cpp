@@ -5,6 +5,7 @@
 #include "platform/keys/keys.h"
 #include "platform/paths/paths.h"
 #include "platform/shell/icons.h"
+#include "player/tools/ListKeys.h"
 #include "player/tools/ToolHost.h"
 #include "player/tools/WindowPlacement.h"
 #include "player/units/PlaylistModel.h"
@@ -125,6 +126,7 @@ TFileBrowser::TFileBrowser(IToolHost& host)
         if (current && current->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) current->setExpanded(true);
     });
     tree->installEventFilter(this);
+    SelectFirstRowOnKeys(tree);
     installEventFilter(this);
     ConnectCommands();
 

@@ -4,6 +4,7 @@
 #include "platform/keys/keys.h"
 #include "platform/paths/paths.h"
 #include "player/tools/HotKeyRows.h"
+#include "player/tools/ListKeys.h"
 #include "player/tools/ToolHost.h"
 #include "player/tools/WindowPlacement.h"
 #include "player/units/Settings.h"
@@ -57,6 +58,7 @@ THotKeyDlg::THotKeyDlg(IToolHost& host, QWidget* owner)
     ui_->setupUi(this);
     model_ = new THotKeyListModel(keys_, this);
     ui_->ListKey->setModel(model_);
+    SelectFirstRowOnKeys(ui_->ListKey);
     ui_->ListKey->setItemDelegate(
         new THotKeyDelegate([this](int row, int column) { return ListKeyDrawItem(row, column); }, this));
     ui_->ListKey->header()->setStretchLastSection(false);
@@ -70,8 +72,12 @@ THotKeyDlg::THotKeyDlg(IToolHost& host, QWidget* owner)
     // The window's arrow items hold the DVD menu's arrows now: the choice waits.
     if (host_.ArrowKeyLocked()) ui_->CheckMenu->setEnabled(false);
 
-    connect(ui_->ListKey->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { ListKeySelectItem(current.row()); });
+    // A row is chosen by selecting it: the current row Qt keeps without a
+    // selection is no choice, and 変更 must not change it.
+    connect(ui_->ListKey->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = ui_->ListKey->selectionModel()->selectedRows();
+        ListKeySelectItem(rows.isEmpty() ? -1 : rows.front().row());
+    });
     connect(ui_->ComboMouse, &QComboBox::currentIndexChanged, this, &THotKeyDlg::ComboMouseChange);
     connect(ui_->Button1, &QPushButton::clicked, this, &THotKeyDlg::Button1Click);
     // A click ends on the release: the menu opens where the pointer is then.

@@ -6,6 +6,7 @@
 #include "platform/paths/paths.h"
 #include "player/tools/LibraryFile.h"
 #include "player/tools/ListEditModel.h"
+#include "player/tools/ListKeys.h"
 #include "player/tools/ToolHost.h"
 #include "player/tools/WindowPlacement.h"
 #include "player/units/Creadlist.h"
@@ -46,6 +47,7 @@ TListEditForm::TListEditForm(IToolHost& host)
     TListEditView* view = ui_->ListViewForEdit;
     model_ = new TListEditModel(rows_, this);
     view->setModel(model_);
+    SelectFirstRowOnKeys(view);
     view->setDragEnabled(true);   // a press on a selected row keeps the others selected
     view->setDragDropMode(QAbstractItemView::NoDragDrop);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -5,6 +5,7 @@
 #include "platform/paths/paths.h"
 #include "platform/shell/icons.h"
 #include "player/tools/LibraryFile.h"
+#include "player/tools/ListKeys.h"
 #include "player/tools/MediaViewerRows.h"
 #include "player/tools/ToolHost.h"
 #include "player/units/PlaylistModel.h"
@@ -118,6 +119,7 @@ TMediaViewer::TMediaViewer(IToolHost& host, QWidget* callingButton)
         list->setModel(model_);
     }
 
+    SelectFirstRowOnKeys(list);
     list->viewport()->setMouseTracking(true);
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);

@@ -63,6 +63,8 @@ TOKBottomDlg::TOKBottomDlg(QWidget* owner, IToolHost* host, IOptionsHost& option
 {
     ui_->setupUi(this);
     Ui::TOKBottomDlg& f = *ui_;
+    // A dialog border: the sheets are laid out for this size alone.
+    setFixedSize(size());
     const std::array<QComboBox*, TDecoderLists::kKinds> lists{f.CmbMpeg1V, f.CmbMpeg1A, f.CmbMpeg2V,   f.CmbMpeg2A,
                                                              f.CmbDVDVideo, f.CmbDVDAudio, f.CmbMpeg1Cap, f.CmbMpeg2Cap};
     decoders_ = std::make_unique<TDecoderLists>(lists, f.CheckBox3, f.ComboAudio, this);
@@ -73,8 +75,12 @@ TOKBottomDlg::TOKBottomDlg(QWidget* owner, IToolHost* host, IOptionsHost& option
     sheets_->Construct();
 
     for (int i = 0; i < f.PageControl1->count(); ++i) {
-        if (QPushButton* tab = TabButton(this, f.PageControl1->widget(i)))
-            connect(tab, &QPushButton::clicked, this, [this, i] { ShowSheet(TOptionSheet(i)); });
+        QPushButton* tab = TabButton(this, f.PageControl1->widget(i));
+        if (!tab) continue;
+        // The rows of tabs share their width by the captions' lengths, as
+        // the rows of a tab control do: no caption is cut.
+        tab->setMinimumWidth(tab->fontMetrics().horizontalAdvance(tab->text()) + 8);
+        connect(tab, &QPushButton::clicked, this, [this, i] { ShowSheet(TOptionSheet(i)); });
     }
     for (int kind = 0; kind < TDecoderLists::kKinds; ++kind) {
         auto* list = static_cast<TDropDownCombo*>(lists[kind]);

@@ -1,5 +1,6 @@
 #include "player/tools/TShowFilterDlg.h"
 
+#include "player/tools/ListKeys.h"
 #include "player/tools/ToolHost.h"
 #include "player/tools/WindowPlacement.h"
 #include "player/units/OpenedItem.h"
@@ -14,8 +15,11 @@
 
 namespace {
 
-// Draws an item without its flag: grey when the element has nothing to set,
-// highlighted only when selected and settable.
+// Whether a row's element has something to set; its text is its title alone.
+constexpr int kSettableRole = Qt::UserRole;
+
+// Draws an item grey when the element has nothing to set, highlighted only
+// when selected and settable.
 class FilterItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -23,7 +27,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QString text = index.data().toString();
-        const bool settable = text.startsWith(QLatin1Char('1'));
+        const bool settable = index.data(kSettableRole).toBool();
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& pal = option.palette;
         QColor back = pal.color(QPalette::Base);
@@ -34,7 +38,7 @@ public:
         }
         painter->fillRect(option.rect, back);
         painter->setPen(fore);
-        painter->drawText(option.rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text.mid(1));
+        painter->drawText(option.rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -45,18 +49,20 @@ public:
 
 }  // namespace
 
-QStringList FilterListItems(const std::vector<media::GraphElement>& elements, int audioStreamItems)
+std::vector<media::GraphElement> FilterListItems(const std::vector<media::GraphElement>& elements,
+                                                 int audioStreamItems)
 {
     const auto renderers = std::count_if(elements.begin(), elements.end(),
-                                         [](const media::GraphElement& e) { return e.audioRenderer; });
+                                         [](const media::GraphElement& e) { return e.known && e.audioRenderer; });
     const bool pickOne = audioStreamItems > 0 && renderers == audioStreamItems;
     int count = audioStreamItems;
-    QStringList items;
+    std::vector<media::GraphElement> rows;
     for (const media::GraphElement& e : elements) {
+        if (!e.known) continue;
         if (pickOne && e.audioRenderer && --count != 0) continue;
-        items.append(QLatin1String(e.offersPages ? "1" : "0") + e.name);
+        rows.push_back(e);
     }
-    return items;
+    return rows;
 }
 
 TShowFilterDlg::TShowFilterDlg(IToolHost& host)
@@ -65,6 +71,7 @@ TShowFilterDlg::TShowFilterDlg(IToolHost& host)
     ui_->setupUi(this);
     setFixedSize(size());
     ui_->ListBoxFilter->setItemDelegate(new FilterItemDelegate(ui_->ListBoxFilter));
+    SelectFirstRowOnKeys(ui_->ListBoxFilter);
     connect(ui_->ListBoxFilter, &QListWidget::itemDoubleClicked, this, &TShowFilterDlg::ListBoxFilterDblClick);
     connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::reject);
     if (host_.PlayingPipeline()) FillList();
@@ -78,8 +85,11 @@ QListWidget* TShowFilterDlg::ListBoxFilter() const { return ui_->ListBoxFilter; 
 
 void TShowFilterDlg::FillList()
 {
-    const auto elements = media::LeafElements(host_.PlayingPipeline());
-    ui_->ListBoxFilter->addItems(FilterListItems(elements, host_.AudioStreamItems()));
+    rows_ = FilterListItems(media::LeafElements(host_.PlayingPipeline()), host_.AudioStreamItems());
+    for (const media::GraphElement& row : rows_) {
+        auto* item = new QListWidgetItem(row.title, ui_->ListBoxFilter);
+        item->setData(kSettableRole, row.offersPages);
+    }
 }
 
 void TShowFilterDlg::ShowVideoLabels()
@@ -93,14 +103,15 @@ void TShowFilterDlg::ShowVideoLabels()
 void TShowFilterDlg::ListBoxFilterDblClick()
 {
     GstElement* pipeline = host_.PlayingPipeline();
-    QListWidgetItem* item = ui_->ListBoxFilter->currentItem();
-    if (!pipeline || !item) return;
+    const int row = ui_->ListBoxFilter->currentRow();
+    if (!pipeline || row < 0 || row >= int(rows_.size())) return;
     // Two elements of one name: the first found, walked as the list was.
-    GstElement* element = media::FindElementByName(pipeline, item->text().mid(1));
+    GstElement* element = media::FindElementByName(pipeline, rows_[size_t(row)].name);
     if (!element) return;
     properties_ = media::CreatePropertyDialog(element, this);
     gst_object_unref(element);
     if (!properties_) return;
+    properties_->setWindowTitle(rows_[size_t(row)].title);
     properties_->move(0, 0);
     properties_->exec();
 }

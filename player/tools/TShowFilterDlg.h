@@ -18,12 +18,15 @@ class TShowFilterDlg;
 class IToolHost;
 class QListWidget;
 
-// The list's items: "1" (properties to set) or "0", then the element's
-// name. With `audioStreamItems` streams in the audio menu and as many audio
-// renderers, only the renderer at which the count from that number reaches
-// 0 is listed (the others play the streams not chosen); with another number
-// of renderers every one is, as several streams can share one renderer.
-QStringList FilterListItems(const std::vector<media::GraphElement>& elements, int audioStreamItems);
+// The list's rows: the elements a user knows (source, demuxer, parsers,
+// decoders, renderers), each shown by its title and found again by its
+// name; grey when it has nothing to set. With `audioStreamItems` streams in
+// the audio menu and as many audio renderers, only the renderer at which
+// the count from that number reaches 0 is listed (the others play the
+// streams not chosen); with another number of renderers every one is, as
+// several streams can share one renderer.
+std::vector<media::GraphElement> FilterListItems(const std::vector<media::GraphElement>& elements,
+                                                 int audioStreamItems);
 
 class TShowFilterDlg : public QDialog {
     Q_OBJECT
@@ -42,5 +45,6 @@ private:
 
     IToolHost& host_;
     std::unique_ptr<Ui::TShowFilterDlg> ui_;
+    std::vector<media::GraphElement> rows_;
     std::unique_ptr<QDialog> properties_;
 };

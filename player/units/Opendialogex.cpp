@@ -1,5 +1,7 @@
 #include "player/units/Opendialogex.h"
 
+#include "platform/dialogs/filedialogs.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -110,6 +112,7 @@ bool TOpenDialogEx::Execute()
         grid->addWidget(appendBox, row + 1, 0, 1, -1);
     }
 
+    dialogs::FitFileDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/wintypes.h"
+#include "player/units/ProgressWatch.h"
 
 #include <QString>
 
@@ -36,6 +37,7 @@ struct TOpenedItem {
     double PlaybackRate = 1.0;
     bool BufferingShown = false;      // the position timer shows "buffering"
     bool SeekBarMoved = false;        // a drag waits for the position timer to seek
+    TProgressWatch Progress;          // the position timer's watch for a stall
     // Where Stop rewound from, in tenths of a second (with ResumePosition on):
     // the resume file keeps it; 0 when it could not be read.
     std::int64_t StoppedAt = 0;

@@ -46,7 +46,20 @@ std::optional<QSize> WindowClientSize(const SizeRequest& r)
     if ((r.followShape && modeHasShape) || (r.sourceSizeChecked && fixedShape))
         client = ClientForShape(PanelOf(client),
                                 QSize(static_cast<int>(r.videoWidth), static_cast<int>(r.videoHeight)));
-    return client;
+    // A picture larger than the monitor would put the controls and the
+    // window's buttons out of reach.
+    return FitClient(client, r.limit);
+}
+
+QSize FitClient(const QSize& client, const QSize& limit)
+{
+    if (!limit.isValid() || limit.isEmpty() || (client.width() <= limit.width() && client.height() <= limit.height()))
+        return client;
+    const QSize panel = PanelOf(client);
+    const QSize room = PanelOf(limit);
+    if (panel.isEmpty() || room.isEmpty()) return client.boundedTo(limit);
+    const QSize fitted = panel.scaled(room, Qt::KeepAspectRatio);
+    return {fitted.width() + kBorderWidth, fitted.height() + kControlsHeight};
 }
 
 QSize ClientForShape(const QSize& panel, const QSize& shape)

@@ -45,8 +45,14 @@ struct SizeRequest {
 
 // The client size of a size command, or nullopt when the window keeps its
 // size (no picture, maximised, full screen). Stored sizes are taken within
-// kMinClient* .. limit; the values themselves are not changed.
+// kMinClient* .. limit; the values themselves are not changed. A size larger
+// than the limit shrinks to it as FitClient does.
 std::optional<QSize> WindowClientSize(const SizeRequest& request);
+
+// `client` shrunk until it fits `limit`, its panel keeping its shape and the
+// controls their share; unchanged when it fits, or when `limit` is empty or
+// leaves no room for a panel.
+QSize FitClient(const QSize& client, const QSize& limit);
 
 // The client size whose panel takes `shape`: for a portrait shape the panel
 // keeps its height and its width follows, otherwise the width stays and the

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -82,6 +84,15 @@ MirrorState State(const QString& folder, std::initializer_list<const char*> asso
 
 QString Type(const char* extension) { return MimeTypesForExtension(QLatin1String(extension)).value(0); }
 
+// Runs the updaters and waits for their answer: what went wrong, if anything.
+QString RunUpdaters(DesktopMirror& mirror, int limitMs = DesktopMirror::kUpdaterLimitMs)
+{
+    std::optional<QString> failure;
+    mirror.RunUpdaters([&](const QString& text) { failure = text; }, limitMs);
+    EXPECT_TRUE(testutil::WaitUntil([&] { return failure.has_value(); }, limitMs + 10000));
+    return failure.value_or(QStringLiteral("no answer"));
+}
+
 bool HaveTools()
 {
     for (const char* tool : {"gio", "desktop-file-validate", "update-mime-database"})
@@ -118,7 +129,8 @@ TEST(DesktopMirror, DefaultsAreKeptAndGivenBack)
     EXPECT_EQ(lineOf("text/plain"), "gedit.desktop");
     const QString entry = QString::fromUtf8(ReadFile(ApplicationsFolder() + "/zoravel.desktop"));
     EXPECT_TRUE(entry.contains("MimeType=" + Type(".avi"))) << entry;
-    EXPECT_TRUE(entry.contains("Exec=\"/opt/z/Zorvi\" %F")) << entry;
+    // A program path without reserved characters stands bare.
+    EXPECT_TRUE(entry.contains("Exec=/opt/z/Zorvi %F\n")) << entry;
 
     // Following the same state again changes nothing; the user now picks
     // another player for AVI.
@@ -153,9 +165,10 @@ TEST(DesktopMirror, EntriesStartThePlayerFromAnyFolder)
     if (!HaveTools()) GTEST_SKIP() << "gio, desktop-file-validate or update-mime-database missing";
     TempHome home;
     MapKept kept;
-    // Folder names that a careless Exec line would split, expand or cut.
-    for (const QString& name : {QStringLiteral("Zo ravel"), QStringLiteral("Zo\"ravel"), QStringLiteral("Zo$HOME`x`"),
-                                QStringLiteral("Zo\\ravel")}) {
+    // A plain folder, and names that a careless Exec line would split,
+    // expand or cut.
+    for (const QString& name : {QStringLiteral("Zo%U\"ravel"), QStringLiteral("Zoravel"), QStringLiteral("Zo ravel"),
+                                QStringLiteral("Zo\"ravel"), QStringLiteral("Zo$HOME`x`"), QStringLiteral("Zo\\ravel")}) {
         SCOPED_TRACE(name.toStdString());
         const QString folder = home.dir.filePath(name) + "/";
         const QString record = home.dir.filePath("args");
@@ -169,13 +182,46 @@ TEST(DesktopMirror, EntriesStartThePlayerFromAnyFolder)
         MirrorState state = State(folder, {".mp3"});
         state.dvdVerb = state.cdAutoPlay = state.cdAutoPlayTurnedOn = true;
         DesktopMirror mirror(kept);
-        mirror.Follow(state);
-        mirror.RunUpdaters();
+        EXPECT_FALSE(mirror.Follow(state).Any());
+        EXPECT_EQ(RunUpdaters(mirror), "");
         for (const char* entry : {kPlayerEntry, kDvdEntry, kCdEntry}) {
             int code = -1;
             const QString out = home.Run("desktop-file-validate", {ApplicationsFolder() + "/" + entry}, &code);
             EXPECT_EQ(code, 0) << entry << out.toStdString();
             EXPECT_FALSE(out.contains("error")) << out.toStdString();
+        }
+        if (name.contains('%')) {
+            // GLib looks the program up before it turns "%%" back into "%",
+            // so it cannot start this one; the entries are still valid.
+            EXPECT_TRUE(QString::fromUtf8(ReadFile(ApplicationsFolder() + "/" + kPlayerEntry)).contains("Zo%%U"));
+            continue;
+        }
+        if (name == "Zoravel" && !QStandardPaths::findExecutable("xdg-open").isEmpty()) {
+            // xdg-utils outside any desktop session reads the Exec line by
+            // itself: the program's path must be its first word as it stands.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+                environment.remove(name);
+            // Without a display it offers terminal browsers only; nothing connects to it here.
+            if (!environment.contains("DISPLAY")) environment.insert("DISPLAY", ":0");
+            QProcess query;
+            query.setProcessEnvironment(environment);
+            query.start("xdg-mime", {"query", "default", "audio/mpeg"});
+            query.waitForFinished(30000);
+            EXPECT_EQ(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), kPlayerEntry);
+            const QString song = home.dir.filePath("song.mp3");
+            // A tag and a few MPEG audio frames: xdg-utils asks file(1) for the type.
+            QByteArray frames = QByteArray("ID3\x03\0\0\0\0\0\0", 10);
+            for (int i = 0; i < 4; ++i) frames += QByteArray("\xff\xfb\x90\0", 4) + QByteArray(413, '\0');
+            WriteFile(song, frames);
+            QFile::remove(record);
+            QProcess open;
+            open.setProcessEnvironment(environment);
+            open.start("xdg-open", {song});
+            open.waitForFinished(30000);
+            EXPECT_TRUE(testutil::WaitUntil([&] { return QFile::exists(record); }, 10000))
+                << open.readAllStandardError().toStdString();
+            EXPECT_EQ(QString::fromUtf8(ReadFile(record)), song + "\n");
         }
         struct Launch {
             const char* entry;
@@ -220,7 +266,7 @@ TEST(DesktopMirror, PackageGivesOurTypesAndIcons)
     for (const char* name : {"zoravel", "zoravel-media", "zoravel-list", "zoravel-setup"}) state.iconFiles[name] = icon;
     mirror.Follow(state);
     EXPECT_TRUE(mirror.MimeChanged());
-    mirror.RunUpdaters();
+    EXPECT_EQ(RunUpdaters(mirror), "");
     WriteFile(home.dir.filePath("x.zol"), "a\n");
     WriteFile(home.dir.filePath("y.mp3"), QByteArray("ID3\x03\0\0\0\0\0\0", 10));
     const QString zol = home.Run("gio", {"info", "-a", "standard::content-type,standard::icon", home.dir.filePath("x.zol")});
@@ -236,11 +282,63 @@ TEST(DesktopMirror, PackageGivesOurTypesAndIcons)
     // Without the list type and the icons the package, the entries and the
     // icons go.
     mirror.Follow(State("/opt/z/", {}));
-    mirror.RunUpdaters();
+    EXPECT_EQ(RunUpdaters(mirror), "");
     EXPECT_FALSE(QFile::exists(MimeFolder() + "/packages/Zoravel.xml"));
     EXPECT_FALSE(QFile::exists(data + "/icons/hicolor/48x48/apps/zoravel.png"));
     EXPECT_FALSE(home.Run("gio", {"info", "-a", "standard::content-type", home.dir.filePath("x.zol")})
                      .contains("zoravel"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopMirror, UpdatersAreBoundedAndTellTheirFailures)
+{
+    TempHome home;
+    // Stand-ins: the entries' updater fails with a message, the types' updater hangs.
+    const QString tools = home.dir.filePath("tools");
+    const QString pidFile = home.dir.filePath("hung.pid");
+    WriteFile(tools + "/update-desktop-database", "#!/bin/sh\nsleep 0.3\necho 'cache: folder broken' >&2\nexit 1\n");
+    WriteFile(tools + "/update-mime-database", ("#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 60\n").toUtf8());
+    for (const char* tool : {"/update-desktop-database", "/update-mime-database"})
+        QFile::setPermissions(tools + tool, QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.toUtf8() + ":" + path);
+
+    MapKept kept;
+    DesktopMirror mirror(kept);
+    MirrorState state = State("/opt/z/", {".zol"});
+    state.listTypeNamed = true;
+    mirror.Follow(state);
+    ASSERT_TRUE(mirror.EntriesChanged() && mirror.MimeChanged());
+
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<QString> failure;
+    int answers = 0;
+    mirror.RunUpdaters([&](const QString& text) {
+        failure = text;
+        ++answers;
+    }, 1500);
+    EXPECT_TRUE(mirror.UpdatersRunning());
+    ASSERT_TRUE(testutil::WaitUntil([&] { return failure.has_value(); }, 10000));
+    const qint64 took = clock.elapsed();
+    qputenv("PATH", path);
+    EXPECT_FALSE(mirror.UpdatersRunning());
+    EXPECT_EQ(*failure, "update-desktop-database が失敗しました。\ncache: folder broken\n"
+                        "update-mime-database が 1 秒以内に終わりませんでした。");
+    EXPECT_GE(took, 1400);
+    EXPECT_LT(took, 5000);
+    // The hung tool was stopped, not left behind.
+    const QString pid = QString::fromUtf8(ReadFile(pidFile)).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(testutil::WaitUntil([&] { return !QFile::exists("/proc/" + pid + "/cmdline") ||
+                                                  ReadFile("/proc/" + pid + "/stat").contains(") Z "); }, 5000));
+    // A run with nothing to do answers at once, without a failure; the
+    // first run was told once.
+    EXPECT_EQ(RunUpdaters(mirror), "");
+    EXPECT_EQ(answers, 1);
 }
 
 }  // namespace

@@ -68,10 +68,11 @@ TEST_F(RuntimeCheck, StandInRuntimeInEachState)
         {"2.0.1", "", "", "GStreamer 2.0.1 がインストールされています。\n本ソフトは正常に動作します。"},
         {"1.22.0", "", "", "GStreamer 1.22.0 がインストールされています。\n本ソフトは正常に動作します。"},
         // Missing elements and one older, and one without a readable version,
-        // in the table's order; a newer plugin is fine.
-        {"1.24.2", "rsndvdbin,avdec_mpeg2video,", "rmdemux=1.18.6,pulsesink=1.22.0.1,gamma=git,",
+        // in the table's order, each with the package that holds it; a newer
+        // plugin is fine.
+        {"1.24.2", "pulsesink,rsndvdbin,avdec_mpeg2video,", "rmdemux=1.18.6,alsasink=1.22.0.1,gamma=git,",
          "GStreamer 1.24.2 がインストールされています。\n次のプラグインがないため、一部のメディアを再生できません。\n"
-         "gamma (gstreamer1.0-plugins-good)\nrsndvdbin (gstreamer1.0-plugins-bad)\n"
+         "pulsesink (gstreamer1.0-plugins-good)\ngamma (gstreamer1.0-plugins-good)\nrsndvdbin (gstreamer1.0-plugins-bad)\n"
          "rmdemux (gstreamer1.0-plugins-ugly)\navdec_mpeg2video (gstreamer1.0-libav)"},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/shell/desktopmirror.h"
 #include "support/test_util.h"
+#include "press_ok.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ protected:
     {
         CSetZoDlg dialog(folder);
         change(dialog);
-        dialog.Control(1)->click();
+        PressOk(dialog);
     }
     QList<bool> Boxes(std::initializer_list<int> ids)
     {
@@ -240,7 +241,7 @@ TEST_F(Shortcuts, ResetTakesBackEverythingInOrder)
             for (int id : {1010, 1022, 1017, 1018, 1019})
                 EXPECT_TRUE(dialog.Control(id)->isChecked() && dialog.Control(id)->isEnabled()) << id;
             EXPECT_TRUE(dialog.Control(1005)->isEnabled() && !dialog.Control(1005)->isChecked());
-            dialog.Control(1)->click();
+            PressOk(dialog);
         }
         EXPECT_EQ(ReadFile(qgetenv("ZORAVEL_REGISTRY")), registry);
         EXPECT_FALSE(QFile::exists(home.File("steps")));

@@ -54,4 +54,12 @@ double ImageDifference(const QImage& a, const QImage& b);
 // The share of sampled pixels with colour in them.
 double ColouredShare(const QImage& image);
 
+// What this process holds, as /proc tells: its threads with this name
+// ("GstSystemClock"), its open descriptors, its resident memory in kB, and
+// whether it has the file open.
+int ThreadsNamed(const char* name);
+int OpenDescriptors();
+long ResidentKb();
+bool HasOpen(const QString& path);
+
 }  // namespace testutil

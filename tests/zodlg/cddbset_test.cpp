@@ -113,6 +113,42 @@ TEST_F(CddbSettings, ServerListEditsChangeTheirOwnLines)
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+TEST_F(CddbSettings, FirstUserServerJoinsTheDefaultOne)
+{
+    // No list files: the default server, then a server of the user's own
+    // beside it; the selection stays on the default.
+    WhenShown("CCDDBSetDlg", [&](QWidget* d) {
+        const auto add = [d](const QString& host) {
+            Click(d, 6007);
+            Find<QLineEdit>(d, 6027)->setText(host);
+            Type(d, 6004, "/cddb");
+            Type(d, 6090, "8880");
+            Click(d, 6025);
+        };
+        add("mine.example");
+        EXPECT_EQ(Hosts(d), QStringList({"gnudb.gnudb.org", "mine.example"}));
+        EXPECT_EQ(Find<QComboBox>(d, 6018)->currentIndex(), 0);
+        EXPECT_FALSE(Find<QPushButton>(d, 6008)->isEnabled());
+        EXPECT_EQ(ReadList("UserServers.zorf"), "mine.example,8880,/cddb\n");
+        // The new server is the user's: editable and deletable at once.
+        Select(d, 1);
+        EXPECT_TRUE(Find<QPushButton>(d, 6008)->isEnabled());
+        EXPECT_TRUE(Find<QLineEdit>(d, 6090)->isEnabled());
+        EXPECT_EQ(Find<QLineEdit>(d, 6090)->text(), "8880");
+        Click(d, 6008);
+        EXPECT_EQ(Hosts(d), QStringList({"gnudb.gnudb.org"}));
+        EXPECT_EQ(ReadList("UserServers.zorf"), "");
+        EXPECT_FALSE(Find<QPushButton>(d, 6008)->isEnabled());
+        add("other.example");
+        Select(d, 1);
+        Click(d, 1);
+    });
+    RunCddbSetDlg();
+    EXPECT_EQ(Cddb("CDDBServer").bytes, std::string("other.example") + '\0');
+    EXPECT_EQ(Cddb("ServerPort").Dword(), 8880u);
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 TEST_F(CddbSettings, OkWritesWhatTheNextOpeningShows)
 {
     // No list files: the default server alone.

@@ -6,6 +6,7 @@
 #include "common/Extlist.h"
 #include "common/Reghelp.h"
 
+#include <QIcon>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -115,6 +116,42 @@ TEST_F(ExtDlg, EditsAreSortedCheckedAndWritten)
     EXPECT_EQ(ExtensionsOfPatterns(stored).size(), 33);
     EXPECT_TRUE(stored.startsWith("*.aif;*.aiff;*.asf;")) << stored.toStdString();
     EXPECT_TRUE(stored.endsWith(";*.zol;")) << stored.toStdString();
+}
+
+TEST_F(ExtDlg, ItemsShowTheIconsOfTheirTypes)
+{
+    // The desktop's icon theme names the icons: audio, video and picture
+    // types each have their own, an unknown type the theme's plain file.
+    const QString theme = QIcon::themeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    const auto restore = [&] {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+    };
+    QIcon::setThemeSearchPaths({"/usr/share/icons"});
+    QIcon::setThemeName("Adwaita");
+    if (QIcon::fromTheme("audio-x-generic").isNull()) {
+        restore();
+        GTEST_SKIP() << "no Adwaita icon theme";
+    }
+    SetText(HKEY_CURRENT_USER, kMainKey, "Extension", "*.mp3;*.avi;*.jpg");
+    WhenShown("CExtDlg", [&](QWidget* d) {
+        auto* edit = Find<QLineEdit>(d, 6004);
+        edit->setText("zzq");
+        Click(d, 6003);
+        auto* list = Find<QTreeWidget>(d, 6010);
+        QStringList icons;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QIcon icon = list->topLevelItem(i)->icon(0);
+            EXPECT_FALSE(icon.isNull()) << i;
+            icons << list->topLevelItem(i)->text(0) + "=" + icon.name();
+        }
+        EXPECT_EQ(icons.join(' ').toStdString(),
+                  "avi=video-x-generic jpg=image-x-generic mp3=audio-x-generic zzq=application-x-generic");
+        Click(d, 2);
+    });
+    RunExtDlg();
+    restore();
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,6 +155,43 @@ TEST_F(FolderBrowse, APathMustFitTheBufferWithItsZero)
         EXPECT_EQ(RunFolderBrowse(buffer.data()), fits ? 0 : -1) << size;
         EXPECT_EQ(Answer(), fits ? path : Home("a")) << size;
     }
+}
+
+TEST_F(FolderBrowse, NamesThatAreNotUtf8AreListedAndReturned)
+{
+    // "ミュージック" as an older system wrote it (Shift-JIS), with a folder in it.
+    const QByteArray home = QFile::encodeName(Home());
+    const QByteArray music = home + "/\x83\x7e\x83\x85\x81\x5b\x83\x57\x83\x62\x83\x4e";
+    ASSERT_EQ(mkdir(music.constData(), 0755), 0);
+    ASSERT_EQ(mkdir((music + "/inner").constData(), 0755), 0);
+    const auto answer = [this] { return QByteArray(buffer.c_str()); };
+
+    // Listed under its own name, and chosen as the very bytes it has.
+    Start(Home());
+    WhenShown("CFolderBrowse", [&](QWidget* d) {
+        QTreeWidgetItem* homeItem = d->findChild<QTreeWidget*>()->topLevelItem(1);
+        ASSERT_EQ(Children(homeItem), QStringList({"a", "A2", "b", QStringLiteral("ミュージック")}));
+        QTreeWidgetItem* item = homeItem->child(3);
+        EXPECT_EQ(item->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        EXPECT_EQ(Children(item), QStringList({"inner"}));
+        d->findChild<QTreeWidget*>()->setCurrentItem(item);
+        Click(d, 1);
+    });
+    EXPECT_EQ(RunFolderBrowse(buffer.data()), 0);
+    EXPECT_EQ(answer(), music);
+
+    // As the start folder it is found and selected again.
+    buffer.assign(ZODLG_FOLDER_BUFFER_SIZE, '\0');
+    std::memcpy(buffer.data(), (music + "/inner/").constData(), static_cast<std::size_t>(music.size()) + 7);
+    WhenShown("CFolderBrowse", [&](QWidget* d) {
+        const QTreeWidgetItem* current = d->findChild<QTreeWidget*>()->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->text(0), "inner");
+        EXPECT_EQ(current->parent()->text(0), QStringLiteral("ミュージック"));
+        Click(d, 1);
+    });
+    EXPECT_EQ(RunFolderBrowse(buffer.data()), 0);
+    EXPECT_EQ(answer(), music + "/inner");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // GetSerchFolder a start folder. The answer, the buffer's text and whether
 // the library stayed loaded are printed. --close-after presses Escape on
 // the open dialog after MS milliseconds; --stay keeps the window open.
+#include "platform/dialogs/filedialogs.h"
 #include "zodlg/zodlg.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Qt's own texts in Japanese, as the player has them.
+    dialogs::LoadToolkitTranslation();
     QStringList args = app.arguments().mid(1);
     int closeAfter = -1;
     bool stay = false;

@@ -3,6 +3,7 @@
 // ends with.
 #include "platform/cdrom/cdaudio.h"
 #include "platform/cdrom/imagesrc.h"
+#include "support/finalize_watch.h"
 #include "support/test_util.h"
 
 #include <gst/app/gstappsink.h>
@@ -177,6 +178,35 @@ TEST_F(CdAudioDevice, CloseWhilePlayingAbortsAndVolumeIsItsOwn)
     // Open again: full volume.
     ASSERT_TRUE(device->Open(testutil::Fixture("cd/two.cue"), &window));
     EXPECT_EQ(device->Volume(), cdrom::kMaxVolume);
+}
+
+// What a disc image takes it gives back: each open disc's pipeline (the
+// image source, the sink, the bus) is finalized when the next disc replaces
+// it or the device closes, and the image's data file is closed with it.
+TEST_F(CdAudioDevice, EachDiscIsFinalizedAndItsDataFileClosed)
+{
+    const char* discs[] = {"cd/one.cue", "cd/three.cue", "cd/one.cue"};
+    const char* data[] = {"cd/one.bin", "cd/three.bin", "cd/one.bin"};
+    std::vector<std::unique_ptr<testutil::FinalizeWatch>> watches;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(discs[i]);
+        ASSERT_TRUE(device->Open(testutil::Fixture(discs[i]), &window));
+        ASSERT_TRUE(device->Play(nullptr, nullptr, false));
+        ASSERT_TRUE(testutil::WaitUntil([&] { return Position() > 2100; }, 10000));
+        watches.push_back(std::make_unique<testutil::FinalizeWatch>());
+        watches.back()->Watch(device->Pipeline());
+        EXPECT_GT(watches.back()->Watched(), 3);
+        EXPECT_TRUE(testutil::HasOpen(testutil::Fixture(data[i])));
+        if (i == 0) continue;
+        EXPECT_TRUE(watches[i - 1]->AllFinalized()) << watches[i - 1]->AliveText();
+        if (QString(data[i]) != data[i - 1]) {
+            EXPECT_FALSE(testutil::HasOpen(testutil::Fixture(data[i - 1])));
+        }
+    }
+    ASSERT_TRUE(device->Close());
+    EXPECT_TRUE(watches.back()->AllFinalized()) << watches.back()->AliveText();
+    EXPECT_FALSE(testutil::HasOpen(testutil::Fixture("cd/one.bin")));
+    EXPECT_EQ(device->Pipeline(), nullptr);
 }
 
 }  // namespace

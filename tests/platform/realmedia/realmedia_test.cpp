@@ -3,6 +3,7 @@
 // play, failures and a long path.
 #include "platform/realmedia/realmedia.h"
 
+#include "support/finalize_watch.h"
 #include "support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,28 @@ TEST_F(RealMediaTest, LongPathWithUnusualCharactersPlaysWhole)
     EXPECT_EQ(openedUrl, path);
     EXPECT_TRUE(Saw(QStringLiteral("opened clip #1.rm")));
     EXPECT_EQ(control->GetClipWidth(), 320);
+}
+
+// What a clip takes it gives back: each clip's pipeline (source, demuxer,
+// decoders, sinks, bus) is finalized when the next clip replaces it and when
+// the control goes, even with its messages still queued for the window.
+TEST_F(RealMediaTest, EachClipIsFinalizedWhenReplacedAndWhenTheControlGoes)
+{
+    const char* clips[] = {"titled.rm", "sound.rm", "clip.rm"};
+    std::vector<std::unique_ptr<testutil::FinalizeWatch>> watches;
+    for (const char* clip : clips) {
+        SCOPED_TRACE(clip);
+        ASSERT_TRUE(Start(testutil::Fixture(QString::fromLatin1(clip))));
+        watches.push_back(std::make_unique<testutil::FinalizeWatch>());
+        watches.back()->Watch(control->PipelineElement());
+        EXPECT_GT(watches.back()->Watched(), 5);
+        if (watches.size() < 2) continue;
+        const testutil::FinalizeWatch& before = *watches[watches.size() - 2];
+        EXPECT_TRUE(before.AllFinalized()) << before.AliveText();
+    }
+    delete control;
+    control = nullptr;
+    EXPECT_TRUE(watches.back()->AllFinalized()) << watches.back()->AliveText();
 }
 
 }  // namespace

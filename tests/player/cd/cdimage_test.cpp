@@ -154,35 +154,36 @@ TEST(CdImageSheet, MissingOrForeignDataIsNoDisc)
 }
 
 // Files that never end or never open: a device, a FIFO without a writer and a
-// folder, named as data or as CD-TEXT, and a CD-TEXT file longer than any. Each is no disc, at once (a read of them would not end).
-TEST(CdImageSheet, DevicesFifosFoldersAndOversizedCdTextAreNoDisc)
+// folder. Named as data, each is no disc, at once (a read of them would not
+// end). Named as CD-TEXT, as is a missing or oversized CD-TEXT file, the
+// file is left out and the disc plays with the sheet's own titles.
+TEST(CdImageSheet, DevicesFifosAndFoldersAreNoDataAndNoCdText)
 {
     testutil::IsolatedHome home;
-    const QByteArray track = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const QByteArray track = "  TRACK 01 AUDIO\n    TITLE \"Sheet Song\"\n    INDEX 01 00:00:00\n";
     ASSERT_TRUE(testutil::WriteFile(home.File("fine.bin"), Pcm(1)));
     ASSERT_TRUE(testutil::WriteFile(home.File("huge.cdt"), QByteArray(40000, '\x80')));
     ASSERT_TRUE(QDir().mkpath(home.File("folder.bin")));
     const QByteArray fifo = QFile::encodeName(home.File("fifo.bin"));
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    const QByteArray good = "FILE \"fine.bin\" BINARY\n" + track;
+    const QByteArray good = "TITLE \"Sheet Disc\"\nFILE \"fine.bin\" BINARY\n" + track;
     const QString sheet = home.File("x.cue");
-    ASSERT_TRUE(testutil::WriteFile(sheet, good));
-    CDinfo info;
-    ASSERT_NE(CASPI().ReadTocSpti(&info, sheet), 0);
 
-    const QByteArray sheets[] = {
-        "FILE \"/dev/zero\" BINARY\n" + track,
-        "FILE \"fifo.bin\" BINARY\n" + track,
-        "FILE \"folder.bin\" BINARY\n" + track,
-        "CDTEXTFILE \"/dev/zero\"\n" + good,
-        "CDTEXTFILE \"fifo.bin\"\n" + good,
-        "CDTEXTFILE \"folder.bin\"\n" + good,
-        "CDTEXTFILE \"huge.cdt\"\n" + good,
-    };
-    for (const QByteArray& text : sheets) {
-        ASSERT_TRUE(testutil::WriteFile(sheet, text));
+    for (const char* data : {"/dev/zero", "fifo.bin", "folder.bin"}) {
+        ASSERT_TRUE(testutil::WriteFile(sheet, "FILE \"" + QByteArray(data) + "\" BINARY\n" + track));
         CDinfo refused;
-        EXPECT_EQ(CASPI().ReadTocSpti(&refused, sheet), 0) << text.toStdString();
+        EXPECT_EQ(CASPI().ReadTocSpti(&refused, sheet), 0) << data;
+    }
+    for (const char* cdText : {"/dev/zero", "fifo.bin", "folder.bin", "huge.cdt", "missing.cdt"}) {
+        SCOPED_TRACE(cdText);
+        ASSERT_TRUE(testutil::WriteFile(sheet, "CDTEXTFILE \"" + QByteArray(cdText) + "\"\n" + good));
+        CDinfo info;
+        CASPI aspi;
+        ASSERT_EQ(aspi.ReadTocSpti(&info, sheet), 1);
+        EXPECT_EQ(Starts(info), (std::vector<int>{150, 225}));
+        ASSERT_EQ(aspi.ReadCdTextSpti(&info, sheet), 1);
+        EXPECT_EQ(info.title, "Sheet Disc");
+        EXPECT_EQ(info.tracks[0]->title, "Sheet Song");
     }
 }
 

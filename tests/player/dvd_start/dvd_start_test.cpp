@@ -554,6 +554,10 @@ TEST(PasswordWindow, EnterConfirmsEscapeCancelsAndEmptyIsAnAnswer)
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("ペアレンタルロック"));
     EXPECT_EQ(dialog.size(), QSize(249, 95));
     EXPECT_EQ(dialog.Edit1()->echoMode(), QLineEdit::Password);
+    // The instruction is whole; what is typed shows as "*".
+    EXPECT_EQ(CutTexts(&dialog), QStringList());
+    dialog.Edit1()->setText(QStringLiteral("abc"));
+    EXPECT_EQ(dialog.Edit1()->displayText(), QStringLiteral("***"));
     for (auto [key, typed, result] : {std::tuple{int(Qt::Key_Return), "", int(QDialog::Accepted)},
                                       std::tuple{int(Qt::Key_Return), "秘密", int(QDialog::Accepted)},
                                       std::tuple{int(Qt::Key_Escape), "abc", int(QDialog::Rejected)}}) {

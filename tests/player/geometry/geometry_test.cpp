@@ -52,6 +52,11 @@ TEST(WindowClientSize, PresetsKeepSizeAndShape)
         {"kept size at most the work area", with(wide, [](SizeRequest& r) { r.keepSize = true; r.followShape = false; r.lastWidth = 60000; r.lastHeight = 60000; }), QSize(1596, 1140)},
         {"selected size 0 at least the controls", with(wide, [](SizeRequest& r) { r.windowSize = 0; r.selectedSize = 0; r.followShape = false; }), QSize(290, 60)},
         {"selected size at most the work area", with(wide, [](SizeRequest& r) { r.windowSize = 0; r.selectedSize = 4000u * 4096 + 4000; r.followShape = false; }), QSize(1596, 1140)},
+        // Larger than the work area: the panel shrinks to it, keeping its shape.
+        {"a 3840x2160 picture by its width", Video(3840, 2160), QSize(1596, 955)},
+        {"a portrait picture by its height", Video(1080, 1920), QSize(611, 1140)},
+        {"the 640 preset on a small work area", with(wide, [](SizeRequest& r) { r.windowSize = 1; r.sourceSizeChecked = false; r.limit = QSize(600, 400); }), QSize(514, 400)},
+        {"the video size unshaped", with(Video(2000, 500), [](SizeRequest& r) { r.followShape = false; r.sourceSizeChecked = false; }), QSize(1596, 458)},
         {"maximised", with(wide, [](SizeRequest& r) { r.maximized = true; }), std::nullopt},
         {"full screen", with(wide, [](SizeRequest& r) { r.fullScreen = true; }), std::nullopt},
         {"no picture", Video(0, 480), std::nullopt},

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <deque>
@@ -84,6 +85,9 @@ TEST_F(BookmarkEditor, NotesRowsSectionsAndTheTitleListOverTheStore)
     ui()->miShowBkmrkDlg->trigger();
     ASSERT_TRUE(Editor());
     EXPECT_EQ(Editor()->windowTitle(), "ブックマーク");
+    // The title and position columns show their captions whole.
+    for (int column : {0, 1})
+        EXPECT_GE(Editor()->ListBkmrk()->columnWidth(column), Editor()->ListBkmrk()->header()->sectionSizeHint(column));
     EXPECT_FALSE(ui()->MiBookMrk->isEnabled());
     EXPECT_EQ(Rows(), QStringList({"1|0:00:01|", "2|0:00:03|Intro"}));
 
@@ -102,6 +106,17 @@ TEST_F(BookmarkEditor, NotesRowsSectionsAndTheTitleListOverTheStore)
     ASSERT_EQ(block->Bookmarks.size(), 2u);
     EXPECT_EQ(block->Bookmarks[0].Caption, QStringLiteral("あいうえおかきくけ"));
     EXPECT_EQ(block->Bookmarks[1].Caption, "0:00:03");
+    // A note over 30 bytes keeps 29, or 30 when its 29th byte starts a
+    // two-byte character; one of 30 bytes stays whole.
+    const QString twoByteAt29 = QString(28, 'a') + QStringLiteral("éx");
+    const std::pair<QString, QString> cuts[] = {
+        {QString(31, 'n'), QString(29, 'n')}, {twoByteAt29, twoByteAt29.left(29)}, {QString(30, 'w'), QString(30, 'w')}};
+    for (const auto& [typed, kept] : cuts) {
+        notes = {typed};
+        Select(0);
+        Act("InputNotes");
+        EXPECT_EQ(Rows().front(), "1|0:00:01|" + kept);
+    }
 
     // A bookmark at the position, in time order; then the first row goes.
     ASSERT_TRUE(SUCCEEDED(w->SeekTo(5 * kSecond)));

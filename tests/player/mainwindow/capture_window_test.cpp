@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,6 +164,29 @@ TEST_F(CaptureWindow, CaptureSaveCopyAndCorrect)
     Click("CheckBox3");
     EXPECT_EQ(Capture()->width(), 461);
     EXPECT_TRUE(Child<QComboBox>("ComboBox1")->isEnabled());
+    EXPECT_EQ(Child<QComboBox>("ComboBox2")->currentText(), QStringLiteral("バイキュービック"));
+    EXPECT_EQ(CutTexts(Capture()), QStringList());
+
+    // A wheel turn over the lists, bars and the quality box changes none of
+    // them: the turn is the main window's.
+    const auto values = [this] {
+        return QList<int>{Child<QComboBox>("ComboBox1")->currentIndex(), Child<QComboBox>("ComboBox2")->currentIndex(),
+                          Child<QSlider>("TrackBar1")->value(), Child<QSlider>("TrackBar2")->value(),
+                          Child<QSpinBox>("UpDownJpeg")->value()};
+    };
+    const QList<int> before = values();
+    // Each turned the way that would move it from where it stands.
+    const std::pair<const char*, int> turns[] = {{"ComboBox1", -120}, {"ComboBox2", 120}, {"TrackBar1", -120},
+                                                 {"TrackBar2", 120},  {"UpDownJpeg", -120}, {"EditQuality", -120}};
+    for (const auto& [name, delta] : turns) {
+        QWidget* under = Child<QWidget>(name);
+        ASSERT_TRUE(under) << name;
+        const QPointF at(under->width() / 2.0, under->height() / 2.0);
+        QWheelEvent turn(at, under->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &turn);
+    }
+    EXPECT_EQ(values(), before);
 
     // A folder that is gone: the simultaneous save says so.
     CloseCapture();

@@ -167,15 +167,17 @@ TEST_F(ColourDialog, PaintedRendererBarsCancelAndThePresetsInTheRegistry)
         Presets(d)->setCurrentIndex(2);   // grey
         EXPECT_EQ(Bar(d, "TBarSaturation")->value(), 0);
         EXPECT_EQ(mixer->current.Saturation, 0.0f);
-        // A rename keeps the stored values, not the bars'; a change of case renames in place.
+        // A rename stores what the bars show; a change of case renames in place.
         Bar(d, "TBarBrightness")->setValue(10);
         Menu(d, "N1");   // mono
         Menu(d, "N1");   // Mono
         EXPECT_EQ(Presets(d)->itemText(2), "Mono");
 
-        // The dead name goes, and so does "half" once asked.
+        // The dead name leaves the list, the stored names only with the next
+        // change; "half" goes once asked.
         Presets(d)->setCurrentIndex(1);
         Click(d, "Button2");
+        EXPECT_EQ(SetNames(kVmr9), "ghost;Mono;half;");
         Presets(d)->setCurrentIndex(2);   // half
         Click(d, "Button2");
         EXPECT_EQ(Presets(d)->count(), 2);
@@ -194,8 +196,8 @@ TEST_F(ColourDialog, PaintedRendererBarsCancelAndThePresetsInTheRegistry)
     EXPECT_FALSE(KeyExists(Sub(kVmr9, "grey")));
     EXPECT_FALSE(KeyExists(Sub(kVmr9, "half")));
     EXPECT_EQ(Dword(Sub(kVmr9, "Mono"), "Saturation"), 0);
-    // The rename kept the stored 0, not the bar's 10, and choosing the preset put 0 on the bar.
-    EXPECT_EQ(Dword(Sub(kVmr9, "Mono"), "Brightness"), 0);
+    // The rename stored the bar's 10, and choosing the preset put it back on the bar.
+    EXPECT_EQ(Dword(Sub(kVmr9, "Mono"), "Brightness"), 10);
     EXPECT_EQ(Dword(Sub(kVmr9, "Mono"), "Contrast"), 150);
     EXPECT_EQ(Dword(Sub(kVmr9, "Mono"), "Gamma"), 12345);
     // The main window's preset menu offers what the window stored.

@@ -1,6 +1,6 @@
 // The filter list: the element walk over real pipelines (nested bins,
 // several audio renderers), and the window run from the main window's menu
-// on a playing clip, whose property dialog changes a running element.
+// on a playing MPEG-2 clip, whose property dialog changes a running element.
 #include "window_test_util.h"
 
 #include "platform/media/elements.h"
@@ -8,7 +8,9 @@
 
 #include <gst/gst.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -74,15 +76,20 @@ TEST(FilterList, LeavesInOrderTheFirstOfANameAndTheAudioRendererCount)
     gst_object_unref(first);
     EXPECT_FALSE(media::FindElementByName(pipeline, "inner"));
 
-    // Three streams in the menu and three renderers: only the third is listed;
-    // with two streams all three are, as several streams share one renderer.
-    const QStringList three = FilterListItems(elements, 3);
-    EXPECT_FALSE(three.contains("1a1"));
-    EXPECT_TRUE(three.contains("1a3"));
-    EXPECT_EQ(three.filter("1dup").size(), 1);   // the video one
-    EXPECT_EQ(three.size(), 7);
-    EXPECT_EQ(FilterListItems(elements, 2).size(), 9);
-    EXPECT_EQ(FilterListItems(elements, 0).size(), 9);
+    // The caps filter is plumbing: not listed. Three streams in the menu
+    // and three renderers: only the third is listed; with two streams all
+    // three are, as several streams share one renderer.
+    const auto three = FilterListItems(elements, 3);
+    const QStringList threeNames = Names(three);
+    EXPECT_FALSE(threeNames.contains("a1"));
+    EXPECT_TRUE(threeNames.contains("a3"));
+    EXPECT_EQ(threeNames.count("dup"), 1);   // the video one
+    EXPECT_EQ(three.size(), 6u);
+    EXPECT_EQ(FilterListItems(elements, 2).size(), 8u);
+    const auto all = FilterListItems(elements, 0);
+    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(all.front().title, "Audio test source");
+    EXPECT_EQ(all.back().title, "Fake Sink");
 
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -90,43 +97,65 @@ TEST(FilterList, LeavesInOrderTheFirstOfANameAndTheAudioRendererCount)
 
 class FilterWindow : public WindowTest {};
 
-TEST_F(FilterWindow, ListsThePipelineShowsTheSizeAndSetsARunningElement)
+// An MPEG-2 program stream: the list names what a user knows of the graph
+// by its long names (source, demuxer, parsers, decoders, renderers), greys
+// what has nothing to set, reads by those names alone, and a double click on
+// the video decoder opens its pages, which set the running decoder.
+TEST_F(FilterWindow, ListsWhatAUserKnowsShowsTheSizeAndSetsARunningElement)
 {
     MW_REQUIRE_FIXTURES();
     Open();
-    w->AddPathOrPlayList(Fixture("clip.avi"));
+    w->AddPathOrPlayList(Fixture("mpeg2.m2p"));
     w->PlayListItem(false, false);
     ASSERT_TRUE(WaitPlaying());
 
-    QStringList items;
-    double saturation = -1;
+    QStringList items, spoken, grey;
+    int skipFrame = -1;
+    QString caption;
     WhileModal<TShowFilterDlg>([&] { ui()->NShowFilter->trigger(); }, [&](TShowFilterDlg* d) {
         EXPECT_EQ(d->windowTitle(), "使用中のフィルタ");
-        EXPECT_EQ(d->findChild<QLabel*>("Label1")->text(), "320 x 240");
-        EXPECT_EQ(d->findChild<QLabel*>("Label2")->text(), "4 : 3");
+        EXPECT_EQ(d->findChild<QLabel*>("Label1")->text(), "720 x 480");
         QListWidget* list = d->ListBoxFilter();
-        for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
-        const auto found = list->findItems("videobalance", Qt::MatchContains);
-        ASSERT_FALSE(found.isEmpty());
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+        for (int i = 0; i < list->count(); ++i) {
+            items << list->item(i)->text();
+            if (!list->item(i)->data(Qt::UserRole).toBool()) grey << list->item(i)->text();
+            if (QAccessibleInterface* cell = view ? view->child(i) : nullptr) spoken << cell->text(QAccessible::Name);
+        }
+        const auto found = list->findItems("libav MPEG-2 video decoder", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
         list->setCurrentItem(found.first());
         QTimer::singleShot(0, [&] {
             QDialog* page = d->PropertyDialog();
             ASSERT_TRUE(page);
-            EXPECT_EQ(page->windowTitle(), found.first()->text().mid(1));
-            auto* box = page->findChild<QDoubleSpinBox*>("saturation");
+            caption = page->windowTitle();
+            auto* box = page->findChild<QComboBox*>("skip-frame");
             ASSERT_TRUE(box);
-            box->setValue(0.0);
-            GstElement* e = media::FindElementByName(w->Graph()->Pipeline(), page->windowTitle());
-            g_object_get(e, "saturation", &saturation, nullptr);
-            gst_object_unref(e);
+            box->setCurrentIndex(box->findText("Skip B-frames"));
+            for (const media::GraphElement& el : media::LeafElements(w->Graph()->Pipeline())) {
+                if (el.title != caption) continue;
+                GstElement* e = media::FindElementByName(w->Graph()->Pipeline(), el.name);
+                g_object_get(e, "skip-frame", &skipFrame, nullptr);
+                gst_object_unref(e);
+            }
             page->reject();
         });
         emit list->itemDoubleClicked(list->currentItem());
         d->reject();
     });
-    EXPECT_EQ(saturation, 0.0);
-    EXPECT_FALSE(items.isEmpty());
-    for (const QString& item : items) EXPECT_TRUE(item.startsWith('0') || item.startsWith('1')) << item;
+    for (const char* known : {"File Source", "MPEG Program Stream Demuxer", "MPEG video elementary stream parser",
+                              "MPEG1 Audio Parser", "libav MPEG-2 video decoder"})
+        EXPECT_TRUE(items.contains(known)) << known << " in " << items;
+    // Two decoders and two renderers besides, and none of the plumbing.
+    EXPECT_EQ(items.filter(QRegularExpression("decoder|sink", QRegularExpression::CaseInsensitiveOption)).size(), 4)
+        << items;
+    EXPECT_EQ(items.size(), 8) << items;
+    EXPECT_EQ(spoken, items);
+    // The audio parser has nothing of its own to set; the demuxer has.
+    EXPECT_TRUE(grey.contains("MPEG1 Audio Parser")) << grey;
+    EXPECT_FALSE(grey.contains("MPEG Program Stream Demuxer")) << grey;
+    EXPECT_EQ(caption, "libav MPEG-2 video decoder");
+    EXPECT_EQ(skipFrame, 1);
 
     // Sound only: no video labels.
     w->CloseMedia();
@@ -175,8 +204,11 @@ TEST_F(FilterWindow, ListsTheDiscsPipelineWhileADvdPlays)
     QString opened;
     WhileModal<TShowFilterDlg>([&] { ui()->MIDVDFilter->trigger(); }, [&](TShowFilterDlg* d) {
         QListWidget* list = d->ListBoxFilter();
-        for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
-        const auto settable = list->findItems("1", Qt::MatchStartsWith);
+        QList<QListWidgetItem*> settable;
+        for (int i = 0; i < list->count(); ++i) {
+            items << list->item(i)->text();
+            if (list->item(i)->data(Qt::UserRole).toBool()) settable << list->item(i);
+        }
         if (!settable.isEmpty()) {
             list->setCurrentItem(settable.first());
             QTimer::singleShot(0, [&] {
@@ -191,12 +223,15 @@ TEST_F(FilterWindow, ListsTheDiscsPipelineWhileADvdPlays)
     });
     // The list is the disc's pipeline walked as for a file, and a double
     // click reaches the element in it.
-    QStringList expected = FilterListItems(media::LeafElements(pipeline), w->AudioStreamItems());
+    QStringList expected, settable;
+    for (const media::GraphElement& row : FilterListItems(media::LeafElements(pipeline), w->AudioStreamItems())) {
+        expected << row.title;
+        if (row.offersPages) settable << row.title;
+    }
     EXPECT_FALSE(items.isEmpty());
     EXPECT_EQ(items, expected);
-    const QStringList settable = items.filter(QRegularExpression("^1"));
     ASSERT_FALSE(settable.isEmpty());
-    EXPECT_EQ(opened, settable.first().mid(1));
+    EXPECT_EQ(opened, settable.first());
 }
 
 }  // namespace

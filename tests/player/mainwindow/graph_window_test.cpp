@@ -392,26 +392,56 @@ TEST_F(GraphWindow, PreferredFiltersNeedAClassIdentifierThatNamesAFactory)
     EXPECT_EQ(w->AddPreferredFilter(10, "x"), E_FAIL);
 }
 
-TEST_F(GraphWindow, DecoderChoicesStillPlayMpeg)
+// The decoder chosen for MPEG video takes the stream after the parser that
+// frames it (a decoder fed the demuxer's unframed data stops the stream), and
+// the video's own generation picks the choice: an MPEG-1 system stream may
+// carry MPEG-2 video.
+TEST_F(GraphWindow, DecoderChoicesPlayByTheVideosOwnGeneration)
 {
-    // A decoder preference builds the graph through the MPEG splitter.
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kFiltersKey, 0, "", REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                             &key, &disposition),
-              ERROR_SUCCESS);
-    const QByteArray id = media::FactoryClassId("mpeg2dec");
-    ASSERT_EQ(RegWriteBinary16(key, "MPEG1VCLSID", reinterpret_cast<const BYTE*>(id.constData())), S_OK);
-    RegCloseKey(key);
-    SetMainString("MPEG1Video", "libmpeg2");
+    auto prefer = [](const char* value, const char* factory) {
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kFiltersKey, 0, "", REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                 nullptr, &key, &disposition),
+                  ERROR_SUCCESS);
+        const QByteArray id = media::FactoryClassId(factory);
+        ASSERT_EQ(RegWriteBinary16(key, value, reinterpret_cast<const BYTE*>(id.constData())), S_OK);
+        RegCloseKey(key);
+    };
+    // Neither is the graph's own choice (libav's MPEG-2 decoder ranks first).
+    prefer("MPEG1VCLSID", "avdec_mpegvideo");
+    prefer("MPEG2VCLSID", "mpeg2dec");
+    SetMainString("MPEG1Video", "libav MPEG-1 video decoder");
+    SetMainString("MPEG2Video", "mpeg1 and mpeg2 video decoder");
+    struct Case {
+        const char* file;
+        const char* decoder;
+    };
+    auto playThrough = [this](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            Open({Fixture(c.file)});
+            ASSERT_TRUE(WaitPlaying()) << Caption();
+            ASSERT_TRUE(w->IsMpegFile());
+            const QStringList names = w->Graph()->ElementNames();
+            EXPECT_TRUE(names.contains(c.decoder)) << names.join(' ').toStdString();
+            EXPECT_TRUE(names.contains("mpegvideoparse"));
+            for (const char* other : {"avdec_mpegvideo", "mpeg2dec", "avdec_mpeg2video"})
+                EXPECT_TRUE(strcmp(other, c.decoder) == 0 || !names.contains(other)) << other;
+            // Playing, not only prerolled: the stream goes on past its first frames.
+            EXPECT_TRUE(testutil::WaitUntil([this] { return Position() > kSecond / 2; })) << Caption();
+            EXPECT_EQ(w->PlayState(), psPlaying);
+        }
+    };
+    playThrough({{"mpeg1.mpg", "avdec_mpegvideo"},
+                 {"video.m1v", "avdec_mpegvideo"},
+                 {"mpeg2.m2p", "mpeg2dec"},
+                 {"mpeg2in1.mpg", "mpeg2dec"}});
+    // One decoder chosen for both generations, with the MPEG-2 splitter.
+    prefer("MPEG1VCLSID", "mpeg2dec");
+    SetMainString("MPEG1Video", "mpeg1 and mpeg2 video decoder");
     SetMainDword("MPEG-2 Splitter", 1);
-    for (const char* name : {"mpeg1.mpg", "mpeg2.m2p", "video.m1v"}) {
-        SCOPED_TRACE(name);
-        Open({Fixture(name)});
-        ASSERT_TRUE(WaitPlaying()) << Caption();
-        EXPECT_TRUE(w->IsMpegFile());
-        EXPECT_TRUE(w->Graph()->HasVideo());
-    }
+    playThrough({{"mpeg1.mpg", "mpeg2dec"}, {"mpeg2in1.mpg", "mpeg2dec"}, {"mpeg2.m2p", "mpeg2dec"}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/dialogs/filedialogs.h"
 #include "player/tools/THotKeyDlg.h"
 #include "player/tools/TOKBottomDlg.h"
+#include "player/units/Opendialogex.h"
 #include "player/units/Shortcuts.h"
 #include "ui_THotKeyDlg.h"
 #include "window_test_util.h"
@@ -143,6 +144,46 @@ TEST_F(HotKeyWindow, AKeyAndAGestureSetInTheDialogRunTheirCommandAtOnceAndAfterA
     EXPECT_NE(Continuous(), restarted);
     Middle();
     EXPECT_EQ(Continuous(), restarted);
+}
+
+// Nothing is selected when the dialog opens: a key typed and 変更 pressed
+// change no row, so O still opens files after OK. Home in the list then
+// selects the first row, 開く, whose key the box shows.
+TEST_F(HotKeyWindow, ChangeWithNoRowSelectedChangesNothing)
+{
+    Open();
+    QStringList seen;
+    auto assign = WhenShown<THotKeyDlg>([&](THotKeyDlg* d) {
+        Ui::THotKeyDlg* f = d->Form();
+        // As on a desktop the list has the focus first: Qt makes its first
+        // row current without selecting it.
+        d->activateWindow();
+        f->ListKey->setFocus();
+        testutil::WaitUntil([&] { return QApplication::focusWidget() == f->ListKey; });
+        seen << QString::number(f->ListKey->currentIndex().row()) +
+                    QString::number(f->ListKey->selectionModel()->selectedRows().size());
+        f->Edit1->setFocus();
+        QTest::keyClick(f->Edit1, Qt::Key_Q);
+        f->Button1->click();
+        seen << Cell(d, 0, 1) << Cell(d, 0, 0);
+        f->ListKey->setFocus();
+        QTest::keyClick(f->ListKey, Qt::Key_Home);
+        seen << Cell(d, 0, 0) + QLatin1Char('=') + f->Edit1->text();
+        f->OKBtn->click();
+    });
+    THotKeyDlg dialog(*w, w.get());
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.KeysChanged());
+    EXPECT_EQ(seen, QStringList({"00", "O", "開く", "開く=O"}));
+
+    int opened = 0;
+    TOpenDialogEx::SetAnswerer([&](const TOpenDialogEx::Request&) {
+        ++opened;
+        return TOpenDialogEx::Answer{};
+    });
+    Tap(Qt::Key_O);
+    TOpenDialogEx::SetAnswerer(nullptr);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(HotKeyWindow, WithADvdMenuShownTheGesturesAreTheDvdsAndTheArrowChoiceWaits)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QListView>
 #include <QTest>
 
@@ -118,6 +119,43 @@ TEST_F(LibraryWindow, NoLibraryGivesASmallEmptyWindowThatEscapeClosesWithOneNoti
     Spin();
     EXPECT_EQ(Notices(), notices + 1);
     EXPECT_FALSE(QFileInfo::exists(Home("data/ListFiles")));
+}
+
+// Called up by its key, nothing is selected: the first Home, Up or Down
+// selects the first entry and End the last, so Enter plays it; a second
+// Down goes on to the second.
+TEST_F(LibraryWindow, KeysChooseFromTheFirstEntryWhenNothingIsSelected)
+{
+    MW_REQUIRE_FIXTURES();
+    const QString a = Sound("k/a.wav");
+    const QString b = Sound("k/b.wav");
+    const QString c = Sound("k/c.wav");
+    ASSERT_TRUE(List(TLibraryFile::kLibrary).Rewrite({{"A", a}, {"B", b}, {"C", c}}));
+    Open();
+    const std::pair<std::vector<Qt::Key>, QString> tries[] = {
+        {{Qt::Key_Home}, a}, {{Qt::Key_End}, c}, {{Qt::Key_Up}, a}, {{Qt::Key_Down}, a},
+        {{Qt::Key_Down, Qt::Key_Down}, b}};
+    for (const auto& [keys, played] : tries) {
+        SCOPED_TRACE(QKeySequence(keys.front()).toString().toStdString() + " x" + std::to_string(keys.size()));
+        w->CloseMedia();
+        w->UpdateControlsForMedia(false);
+        Tap(Qt::Key_L, Qt::ShiftModifier);
+        TMediaViewer* viewer = Viewer(w->LibraryViewer);
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(ListOf(viewer)->selectionModel()->selectedIndexes().isEmpty());
+        // As on a desktop the window is active and its list has the focus:
+        // Qt then makes the first row current without selecting it.
+        viewer->activateWindow();
+        ASSERT_TRUE(testutil::WaitUntil([&] { return QApplication::focusWidget() == ListOf(viewer); }));
+        // Enter with nothing selected does nothing.
+        QTest::keyClick(ListOf(viewer), Qt::Key_Return);
+        EXPECT_EQ(Viewer(w->LibraryViewer), viewer);
+        for (Qt::Key key : keys) QTest::keyClick(ListOf(viewer), key);
+        QTest::keyClick(ListOf(viewer), Qt::Key_Return);
+        ASSERT_TRUE(Freed(w->LibraryViewer));
+        ASSERT_TRUE(WaitPlaying());
+        EXPECT_EQ(Paths(), QStringList({played}));
+    }
 }
 
 TEST_F(LibraryWindow, VanishedEntryAsksWhileTheWindowStaysAndDeactivationThenPostsOneNotice)

@@ -1,11 +1,20 @@
 // Opening one media item: the kind flags from the first bytes, then from the
 // extension; the file's DOS stamp; what cannot be played.
+#include "platform/dialogs/filedialogs.h"
 #include "platform/paths/paths.h"
 #include "player/units/Opendialogex.h"
 #include "window_test_util.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QTreeView>
 
 using namespace mwtest;
 
@@ -274,6 +283,47 @@ TEST_F(OpenCommand, DialogOffersTheFileTypesAndStartsInTheLastFolder)
     // Cancel changes nothing.
     EXPECT_TRUE(w->PlayList().IsEmpty());
     EXPECT_EQ(w->InitialDir(), home->Path());
+}
+
+TEST_F(OpenCommand, KeyOShowsQtsOwnDialogInJapaneseWithItsColumnsWhole)
+{
+    // As the program's entry does, whatever the system's locale.
+    ASSERT_TRUE(dialogs::LoadToolkitTranslation());
+    SetMainString("InitialDir", QFileInfo(Fixture("mpeg1.mpg")).absolutePath());
+    Open();
+    QStringList texts;
+    QString narrow = "never shown";
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        // Once the folder has been read, every column and the side bar hold
+        // their texts whole (or time runs out and says which did not).
+        auto* tree = dialog->findChild<QTreeView*>("treeView");
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        ASSERT_TRUE(tree && sidebar);
+        narrow = tree->model()->rowCount(tree->rootIndex()) < 5 ? "not read" : QString();
+        // The view's own measure of a column's texts (public on the base).
+        const QAbstractItemView* view = tree;
+        for (int column = 0; column < 4 && narrow.isEmpty(); ++column)
+            if (tree->columnWidth(column) < view->sizeHintForColumn(column)) narrow = QString("column %1").arg(column);
+        if (narrow.isEmpty() && sidebar->viewport()->width() < sidebar->sizeHintForColumn(0)) narrow = "side bar";
+        if (!narrow.isEmpty() && clock.elapsed() < 10000) return;
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisible() && !button->text().isEmpty()) texts << button->text();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+        poll.stop();
+        dialog->reject();
+    });
+    poll.start(20);
+    Tap(Qt::Key_O);
+    EXPECT_EQ(narrow, "");
+    for (const char* text : {"開く(&O)", "キャンセル", "ファイル名(&N):", "ファイルの種類:", "アドレス:"})
+        EXPECT_TRUE(texts.contains(text)) << text << " in " << texts;
+    EXPECT_FALSE(texts.contains("Cancel") || texts.contains("&Open")) << texts;
 }
 
 TEST_F(OpenCommand, ChosenFileReplacesTheListAndBringsItsFolderWhenAsked)

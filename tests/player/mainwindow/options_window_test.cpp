@@ -3,18 +3,24 @@
 // lock) and come back after a restart; Cancel changes nothing.
 #include "platform/instance/instance.h"
 #include "platform/media/catalogue.h"
+#include "platform/media/elements.h"
 #include "player/tools/DecoderLists.h"
 #include "player/tools/TOKBottomDlg.h"
 #include "ui_TOKBottomDlg.h"
 #include "window_test_util.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QHelpEvent>
 #include <QToolButton>
 #include <QToolTip>
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace mwtest;
@@ -120,6 +126,35 @@ TEST_F(OptionsWindow, OkChangesTheRunningWindowAndARestartKeepsItWhileCancelChan
     EXPECT_TRUE(LockHeld());
 }
 
+// A dialog of fixed size whose every sheet shows its texts whole, no
+// control on a group's frame, and the version at the bottom right.
+TEST_F(OptionsWindow, EverySheetShowsItsTextsWholeInAFixedDialog)
+{
+    Open();
+    QStringList cut;
+    QSize least, most;
+    QRect version, cancel;
+    auto look = WhenShown([&](TOKBottomDlg* d) {
+        Ui::TOKBottomDlg* f = d->Form();
+        least = d->minimumSize();
+        most = d->maximumSize();
+        for (QPushButton* tab : f->PageControl1Tabs->findChildren<QPushButton*>()) {
+            tab->click();
+            for (const QString& text : CutTexts(d)) cut << tab->text() + " " + text;
+        }
+        cut.removeDuplicates();
+        version = f->Label16->geometry();
+        cancel = f->CancelBtn->geometry();
+        f->CancelBtn->click();
+    });
+    ui()->NProperty->trigger();
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_EQ(least, QSize(366, 401));
+    EXPECT_EQ(most, QSize(366, 401));
+    EXPECT_GT(version.left(), cancel.right());
+    EXPECT_GE(version.right(), 366 - 12);
+}
+
 TEST_F(OptionsWindow, ANewWindowSizeResizesThePlayingWindowAtOnce)
 {
     MW_REQUIRE_FIXTURES();
@@ -182,6 +217,73 @@ TEST_F(OptionsWindow, TheChosenMpeg2DecoderDecodesTheNextMpeg2File)
     ASSERT_NE(w->Graph(), nullptr);
     EXPECT_TRUE(w->Graph()->HasPreferredFactory(chosen.factory));
     EXPECT_TRUE(Factories(w->Graph()->Pipeline()).contains(chosen.factory)) << Factories(w->Graph()->Pipeline());
+}
+
+// The MPEG-2 decoder's pages from the decoder sheet's "プロパティ": what is
+// set there is kept for the decoder and the next MPEG-2 file's decoder
+// takes it, its thread count too; the pages show it again the next time,
+// and set back to the defaults they leave nothing stored.
+TEST_F(OptionsWindow, WhatTheDecodersPagesSetTheNextFilesDecoderTakes)
+{
+    MW_REQUIRE_FIXTURES();
+    const std::vector<media::CatalogueEntry> decoders = media::MatchingDecoders(2, false);
+    const auto libav = std::find_if(decoders.begin(), decoders.end(),
+                                    [](const media::CatalogueEntry& e) { return e.factory == "avdec_mpeg2video"; });
+    if (libav == decoders.end()) GTEST_SKIP() << "no libav MPEG-2 video decoder";
+    Open();
+    // Sets the two values in the pages; gives their caption and what they showed first.
+    const auto setInPages = [&](const QString& skip, int threads) {
+        QStringList seen;
+        QTimer page;
+        page.setInterval(5);
+        QObject::connect(&page, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || qobject_cast<TOKBottomDlg*>(dialog)) return;
+            page.stop();
+            auto* skipFrame = dialog->findChild<QComboBox*>(QStringLiteral("skip-frame"));
+            auto* maxThreads = dialog->findChild<QSpinBox*>(QStringLiteral("max-threads"));
+            seen << dialog->windowTitle() << skipFrame->currentText() << QString::number(maxThreads->value());
+            skipFrame->setCurrentIndex(skipFrame->findText(skip));
+            maxThreads->setValue(threads);
+            dialog->reject();
+        });
+        auto options = WhenShown([&](TOKBottomDlg* d) {
+            d->Form()->TabShDecoder->click();
+            d->Form()->BtnDecpro->click();
+            QMenu* menu = d->Decoders().PropertyMenu();
+            menu->hide();
+            for (QAction* item : menu->findChild<QMenu*>(QStringLiteral("MiMPEG2V"))->actions())
+                if (item->text() == libav->name) {
+                    page.start();
+                    item->trigger();
+                }
+            d->Form()->OKBtn->click();
+        });
+        ui()->NProperty->trigger();
+        return seen;
+    };
+    const char* key = "Software\\Zoravel\\Decoders\\avdec_mpeg2video";
+
+    EXPECT_EQ(setInPages(QStringLiteral("Skip B-frames"), 3), QStringList({libav->name, "Skip nothing", "0"}));
+    DWORD values = 0;
+    RegQueryInfoKey(RegKey::Open(HKEY_CURRENT_USER, key, KEY_READ).get(), nullptr, &values);
+    EXPECT_EQ(values, 2u) << "only what differs from the defaults";
+
+    w->AddPathOrPlayList(Fixture("mpeg2.m2p"));
+    w->PlayListItem(false, false);
+    ASSERT_TRUE(WaitPlaying());
+    int skip = -1, threads = -1;
+    for (const media::GraphElement& e : media::LeafElements(w->Graph()->Pipeline())) {
+        if (e.title != QLatin1String("libav MPEG-2 video decoder")) continue;
+        GstElement* playing = media::FindElementByName(w->Graph()->Pipeline(), e.name);
+        g_object_get(playing, "skip-frame", &skip, "max-threads", &threads, nullptr);
+        gst_object_unref(playing);
+    }
+    EXPECT_EQ(skip, 1);
+    EXPECT_EQ(threads, 3) << "the stream's size does not overrule the user's count";
+
+    EXPECT_EQ(setInPages(QStringLiteral("Skip nothing"), 0), QStringList({libav->name, "Skip B-frames", "3"}));
+    EXPECT_FALSE(RegKey::Open(HKEY_CURRENT_USER, key, KEY_READ));
 }
 
 }  // namespace

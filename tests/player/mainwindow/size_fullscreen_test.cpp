@@ -99,6 +99,49 @@ TEST_F(SizeWindow, StoredSizesOutOfSenseAreKeptWithinTheScreen)
     EXPECT_EQ(MainDword("SelectedSize"), 9000u * 4096 + 4000);
 }
 
+// A picture larger than the monitor: the window, frame and all, takes at
+// most the work area, the picture keeping its shape, and one that grew past
+// an edge comes back inside; its place is stored where it stands. A clip
+// whose stream says "turn 90 degrees" stands upright in a window of the
+// turned size.
+TEST_F(SizeWindow, LargePicturesFitTheWorkAreaAndTurnedOnesStandUpright)
+{
+    MW_REQUIRE_FIXTURES();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Stored near the right edge, where the window of any picture would pass it.
+    SetMainDword("Left", static_cast<DWORD>(screen.right() - 200));
+    SetMainDword("Top", static_cast<DWORD>(screen.top() + 50));
+    Open({Fixture("uhd.mp4")});
+    ASSERT_TRUE(WaitPlaying());
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame << " in " << area;
+    EXPECT_TRUE(frame.width() == area.width() || frame.height() == area.height()) << frame << " in " << area;
+    EXPECT_NEAR(Panel().width() * 9.0 / 16, Panel().height(), 1.0) << Panel();
+    // The picture fills the panel, but for rounding.
+    const QSize unfilled = Panel().size() - w->VideoRect().size();
+    EXPECT_TRUE(unfilled.width() <= 2 && unfilled.height() <= 2) << w->VideoRect() << " in " << Panel();
+    Close();
+    EXPECT_EQ(MainDword("Left"), static_cast<DWORD>(frame.left()));
+    EXPECT_EQ(MainDword("Top"), static_cast<DWORD>(frame.top()));
+
+    // Stored on its side (240 x 320) with a red band along the upright top.
+    Open({Fixture("rotated.mp4")});
+    ASSERT_TRUE(WaitPlaying());
+    EXPECT_EQ(w->Item().VideoWidth, 320);
+    EXPECT_EQ(w->Item().VideoHeight, 240);
+    EXPECT_EQ(Client(), QSize(324, 300));
+    QImage shown;
+    ASSERT_TRUE(testutil::WaitUntil([&] { return !(shown = w->Graph()->PictureImage()).isNull(); }));
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    auto red = [&shown](int x, int y) {
+        const QColor c = shown.pixelColor(x, y);
+        return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    };
+    EXPECT_TRUE(red(160, 10) && red(310, 10));
+    EXPECT_FALSE(red(310, 200));
+}
+
 TEST_F(SizeWindow, FullScreenCoversTheMonitorHidesThePointerAndEscComesBack)
 {
     MW_REQUIRE_FIXTURES();

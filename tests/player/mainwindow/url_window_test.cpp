@@ -80,4 +80,38 @@ TEST_F(AddressDialog, APastedLongPathOpensWholeAndAPictureLeavesTheTextAlone)
     EXPECT_EQ(w->Item().Path, clip);
 }
 
+// Blanks typed around an address are no part of it, and an address of
+// blanks is none: OK then leaves the playing clip alone.
+TEST_F(AddressDialog, BlanksAreTrimmedAndBlanksAloneOpenNothing)
+{
+    Open();
+    const QString first = SilentClip("first.wav", 4000);
+    const QString second = SilentClip("second.wav", 4000);
+    w->AddPathOrPlayList(first);
+    w->PlayListItem(false, false);
+    ASSERT_TRUE(WaitPlaying());
+    const auto typeAndOk = [&](const QString& typed) {
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TDlgInputURL*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            answer.stop();
+            dialog->Edit1()->setText(typed);
+            dialog->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        });
+        answer.start();
+        ui()->InputURL1->trigger();
+    };
+    const QString caption = Caption();
+    typeAndOk(QStringLiteral("   \t "));
+    Spin();
+    EXPECT_EQ(w->Item().Path, first);
+    EXPECT_EQ(w->PlayState(), psPlaying);
+    EXPECT_EQ(Caption(), caption);
+
+    typeAndOk(QStringLiteral("  ") + second + QStringLiteral(" "));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return w->Item().Path == second && w->PlayState() == psPlaying; }));
+}
+
 }  // namespace

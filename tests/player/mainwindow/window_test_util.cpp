@@ -5,6 +5,14 @@
 #include "platform/realmedia/realmedia.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QElapsedTimer>
@@ -236,6 +244,47 @@ bool WindowTest::WaitPlaying(int timeoutMs)
                    !w->Probe().IsGraphStarting();
         },
         timeoutMs);
+}
+
+QStringList CutTexts(QWidget* window)
+{
+    QStringList cut;
+    const auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        const QString name = w->objectName();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (!label->wordWrap() && !label->text().isEmpty() && label->sizeHint().width() > label->width())
+                cut << name + ": " + label->text();
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            // The size hint holds 4 pixels of room for the focus frame beside the text.
+            if (w->sizeHint().width() - 4 > w->width()) cut << name + ": " + static_cast<QAbstractButton*>(w)->text();
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            // The caption stands inside the button's frame.
+            const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+            if (button->fontMetrics().horizontalAdvance(plain(button->text())) + 2 * frame > button->width())
+                cut << name + ": " + button->text();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            if (combo->fontMetrics().horizontalAdvance(combo->currentText()) > field.width())
+                cut << name + ": " + combo->currentText();
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            if (box->fontMetrics().horizontalAdvance(plain(box->title())) + 8 > box->width())
+                cut << name + ": " + box->title();
+            const QRect inside = box->contentsRect();
+            for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisibleTo(window) && !inside.contains(child->geometry())) {
+                    cut << name + ": frame";
+                    break;
+                }
+            }
+        }
+    }
+    return cut;
 }
 
 CaptionLog::CaptionLog(TZoMain* window)

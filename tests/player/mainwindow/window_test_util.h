@@ -131,6 +131,13 @@ protected:
     QStringList messageBoxes;
 };
 
+// The controls of `window` shown now whose text does not fit them ("name:
+// text"), and the group boxes whose controls cross the box's frame or title
+// ("name: frame"): a label, check box or radio button narrower than its
+// size hint, a button narrower than its caption, a list whose shown item
+// is wider than its field, a group title wider than its box.
+QStringList CutTexts(QWidget* window);
+
 // Records every caption the window shows from the moment of the call.
 class CaptionLog {
 public:

@@ -369,6 +369,9 @@ TEST_F(Options, DecoderListsOfferTheInstalledDecodersAndKeepPairsApart)
     const media::CatalogueEntry& first = video.front();
     // The audio list already holds that name: the video list may not take it.
     window.settings.MPEG2Audio = first.name;
+    // A stored MPEG-1 audio decoder: its list is dropped down and left as it is.
+    const std::vector<media::CatalogueEntry> mpeg1Audio = media::MatchingDecoders(1, false);
+    if (!mpeg1Audio.empty()) window.settings.MPEG1Audio = mpeg1Audio.back().name;
     Dialog().ShowSheet(TOptionSheet::Decoder);
     TDecoderLists& lists = Dialog().Decoders();
     EXPECT_EQ(F().CmbMpeg2V->count(), 1);
@@ -415,18 +418,29 @@ TEST_F(Options, DecoderListsOfferTheInstalledDecodersAndKeepPairsApart)
     emit F().CmbMpeg2V->activated(1);
     EXPECT_EQ(lists.Name(2), first.name);
 
-    // "すべて表示" keeps the choice as the one item until the next drop-down.
+    // A list dropped down and left as it is gives its selected decoder.
+    if (!mpeg1Audio.empty()) {
+        lists.DropDown(1);
+        EXPECT_EQ(F().CmbMpeg1A->currentText(), mpeg1Audio.back().name);
+        EXPECT_EQ(lists.ChosenId(1), std::optional<QByteArray>(mpeg1Audio.back().classId));
+    }
+
+    // "すべて表示" keeps the choice as the one item until the next drop-down,
+    // and the chosen decoder's identifier with it; a list emptied without a
+    // choice gives none.
     F().CheckBox3->click();
     EXPECT_EQ(F().CmbMpeg2V->count(), 1);
     EXPECT_EQ(F().CmbMpeg2V->currentText(), first.name);
     EXPECT_EQ(lists.ChosenId(2), std::optional<QByteArray>(first.classId));
+    EXPECT_EQ(lists.ChosenId(1), std::nullopt);
 
     F().OKBtn->click();
     EXPECT_EQ(window.settings.MPEG2Video, first.name);
     EXPECT_EQ(Id("MPEG2VCLSID"), first.classId);
     EXPECT_EQ(media::FactoryForClassId(Id("MPEG2VCLSID")), first.factory);
     EXPECT_EQ(Id("MPEG2ACLSID"), QByteArray(16, '\0'));
-    // Lists never dropped down write no identifier.
+    // Lists not filled since write no identifier.
+    EXPECT_TRUE(Id("MPEG1ACLSID").isEmpty());
     EXPECT_TRUE(Id("DVDVCLSID").isEmpty());
     EXPECT_EQ(Text(kMainKey, "MPEG2Audio"), QString());
 }

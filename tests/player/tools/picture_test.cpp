@@ -8,11 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <random>
 #include <vector>
 
+#include <csignal>
 #include <jpeglib.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +274,63 @@ TEST(PictureFiles, JpegAndTheWritersFailures)
     EXPECT_FALSE(WriteJpeg(tooWide, home.File(QStringLiteral("wide.jpg")), 90));
     EXPECT_FALSE(QFile::exists(home.File(QStringLiteral("wide.jpg"))));
     EXPECT_EQ(QDir(home.Path()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 2);
+}
+
+// While it lives, no file of this process may grow past `bytes`: a write
+// beyond fails (EFBIG) as on a full disk, the signal it would raise ignored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit before_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// A picture that fails half-way through its write, over an older one of the
+// same name: the older file stays byte for byte, nothing else is left in the
+// folder. Likewise when libjpeg itself refuses the picture.
+TEST(PictureFiles, FailedOverwriteKeepsTheOldFile)
+{
+    testutil::IsolatedHome home;
+    QImage noise(400, 300, QImage::Format_BGR888);
+    std::mt19937 random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width() * 3; ++x) noise.scanLine(y)[x] = uchar(random());
+    const QImage small = Grey(2, 1, {10, 200});
+    for (const char* name : {"old.jpg", "old.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = home.File(QString::fromLatin1(name));
+        ASSERT_TRUE(WritePictureFile(small, path, 90));
+        const QByteArray before = testutil::ReadFile(path);
+        {
+            FileSizeLimit limit(48 * 1024);
+            EXPECT_FALSE(WritePictureFile(noise, path, 100));
+        }
+        EXPECT_EQ(testutil::ReadFile(path), before);
+        for (const QString& left : QDir(home.Path()).entryList({QStringLiteral("old*")}, QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(left == QLatin1String("old.jpg") || left == QLatin1String("old.bmp")) << left.toStdString();
+        // Without the limit the same picture goes over the old one.
+        ASSERT_TRUE(WritePictureFile(noise, path, 100));
+        EXPECT_GT(QFileInfo(path).size(), 48 * 1024);
+    }
+    const QString kept = home.File(QStringLiteral("old.jpg"));
+    const QByteArray before = testutil::ReadFile(kept);
+    EXPECT_FALSE(WriteJpeg(QImage(70000, 1, QImage::Format_BGR888), kept, 90));
+    EXPECT_EQ(testutil::ReadFile(kept), before);
+    EXPECT_EQ(QDir(home.Path()).entryList({QStringLiteral("old*")}, QDir::Files | QDir::Hidden).size(), 2);
 }
 
 }  // namespace
