@@ -68,8 +68,20 @@ HRESULT TZoMain::BuildDvdGraph()
         const QByteArray id = ReadFilterClassId(9);
         if (!id.isEmpty()) audioSink = media::FactoryForClassId(id);
     }
+    // The disc's check waits with the event loop running: what would close
+    // this item or open another waits, drops and second starts are refused,
+    // and Stop or the window's closing closes the item, which ends the wait.
+    ScanScope scope(this);
+    const quint64 opened = closeCount_;
+    const bool wasStarting = item_.GraphStarting;
+    item_.GraphStarting = true;
     const TDvdBuildResult result =
         ::BuildDvdGraph(settings, viewerPath_, settings_.UseSelectedAudioRenderer, audioSink, *dvdBuilder_);
+    // Closed meanwhile: the builder may hold another disc's build by now.
+    if (closeCount_ != opened) return E_ABORT;
+    item_.GraphStarting = wasStarting;
+    // The application quits: its event loops, the check's wait among them, all end.
+    if (result.hr == E_ABORT) return result.hr;
     if (result.volumeUnknown) {
         if (fullScreen_) LeaveFullScreen();
         SetClientSize(290, 60);
@@ -150,8 +162,17 @@ void TZoMain::StartDvd()
     }
     if (!dvd_.Mode) {
         DeleteToolWindow(CaptureWindow);
+        const quint64 opened = closeCount_;
         const HRESULT hr = BuildDvdGraph();
+        // Stopped, or the window closes, while the disc was checked: the
+        // item is closed (another may be opening), nothing to report.
+        if (closeCount_ != opened) return;
         viewerPath_.clear();
+        // The application quits: its event loops, the check's wait among them, all end.
+        if (hr == E_ABORT) {
+            CloseMedia();
+            return;
+        }
         if (FAILED(hr)) {
             CloseMedia();
             UpdateControlsForMedia(false);

@@ -26,6 +26,12 @@ QString RecordText(const COPYDATASTRUCT* data)
     return QString::fromUtf8(bytes, length);
 }
 
+// An argument that names a stream: its scheme in lower case, as written.
+bool IsStreamArgument(const QString& argument)
+{
+    return argument.startsWith(QLatin1String("http://")) || argument.startsWith(QLatin1String("ftp://"));
+}
+
 // A drive or mount point followed by the DVD's video folder.
 QString DvdVideoFolder(const QString& drive)
 {
@@ -111,12 +117,18 @@ void TZoMain::OnCopyData(TMessage& message)
     repaint();
     const QStringList arguments = *pendingArguments_;
     pendingArguments_.reset();
-    TPathIntake how;
-    how.siblings = index == -1 && settings_.SerchFiles;
-    how.remember = TPathIntake::Remember::LastPathWhenListed;
-    how.fromFirstEntry = true;
-    how.keepFirst = false;
-    TakePaths(arguments, how);
+    if (IsStreamArgument(arguments.first())) {
+        // A stream address plays as it does from a first start's command
+        // line; the arguments after it are not taken.
+        OpenUrl(arguments.first());
+    } else {
+        TPathIntake how;
+        how.siblings = index == -1 && settings_.SerchFiles;
+        how.remember = TPathIntake::Remember::LastPathWhenListed;
+        how.fromFirstEntry = true;
+        how.keepFirst = false;
+        TakePaths(arguments, how);
+    }
     // The session is over: the next second start binds the window again.
     copyDataSender_ = 0;
     addingItems_ = false;
@@ -175,7 +187,7 @@ void TZoMain::HandleCommandLine()
                     startupIntake_ = [this, args, first, word] {
                         if (addingItems_) return;
                         addingItems_ = true;
-                        if (first.startsWith(QLatin1String("http://")) || first.startsWith(QLatin1String("ftp://"))) {
+                        if (IsStreamArgument(first)) {
                             OpenUrl(first);
                         } else {
                             // Ctrl held at the start inverts SerchFiles for this start.

@@ -136,8 +136,9 @@ int TZoMain::AddVideoOutput(media::FilterGraph& graph, const TCaptureGraphNeeds&
 bool TZoMain::OpenWindowsMediaFile(const QString& path)
 {
     if (!graph_) return false;
+    const quint64 opened = closeCount_;
     graph_->UseWindowsMediaSource(false);
-    if (FAILED(graph_->RenderFile(path))) return false;
+    if (FAILED(graph_->RenderFile(path)) || closeCount_ != opened) return false;
     // Header attributes: seekability, picture, title and author.
     CWmvInfo info;
     if (SUCCEEDED(info.ReadHeader(graph_.get()))) {
@@ -155,13 +156,20 @@ bool TZoMain::OpenWindowsMediaFile(const QString& path)
         // Built as the first graph was, for the capture window too.
         if (!item_.AudioOnly) AddVideoOutput(*stream, CaptureNeeds());
         stream->UseWindowsMediaSource(true);
-        if (SUCCEEDED(stream->RenderFile(path))) graph_ = std::move(stream);
+        // Its build waits as the first did; an item closed meanwhile keeps no graph.
+        if (SUCCEEDED(stream->RenderFile(path)) && closeCount_ == opened) graph_ = std::move(stream);
     }
     return true;
 }
 
 HRESULT TZoMain::BuildFileGraph(const QString& path)
 {
+    // The build waits for the first frame with the event loop running: what
+    // would close this item or open another (tool windows' requests, the
+    // window's timers) waits until it is done, and Stop or the window's
+    // closing closes the item, which ends the wait.
+    ScanScope scope(this);
+    const quint64 opened = closeCount_;
     // Drops and second starts are refused until the first pause (or an error).
     item_.GraphStarting = true;
     item_.AudioOnly = false;
@@ -194,7 +202,16 @@ HRESULT TZoMain::BuildFileGraph(const QString& path)
     SetTag(ui_->miIsVMRMixerMode, 0);
     if (renderer == media::RendererWindowless9) CreateVmr9Mixer(graph_->GetPictureControls());
     const media::FilterGraph* built = graph_.get();
-    if (!item_.WindowsMedia || !OpenWindowsMediaFile(path)) hr = graph_->RenderFile(path);
+    const bool windowsMediaRendered = item_.WindowsMedia && OpenWindowsMediaFile(path);
+    if (!windowsMediaRendered && closeCount_ == opened) hr = graph_->RenderFile(path);
+    // Closed while it waited (the graph may be gone, another item may be
+    // opening): nothing here is this build's any more.
+    if (closeCount_ != opened) return E_ABORT;
+    // The application quits: its event loops, the build's wait among them, all end.
+    if (hr == E_ABORT) {
+        CloseMedia();
+        return hr;
+    }
     // A Windows Media file read again as a stream has a graph of its own.
     if (vmr9Mixer_ && graph_.get() != built) CreateVmr9Mixer(graph_->GetPictureControls());
     TakeColorObjects(renderer, nullptr);

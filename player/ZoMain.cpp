@@ -5,6 +5,7 @@
 #include "platform/realmedia/realmedia.h"
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/forms/loopwait.h"
 #include "platform/instance/instance.h"
 #include "platform/paths/paths.h"
 #include "platform/power/screensaver.h"
@@ -186,6 +187,9 @@ void TZoMain::FormDestroy()
 
 void TZoMain::FormClose()
 {
+    // An item still being opened (its graph or disc waits with the event
+    // loop running) closes now: its wait ends before the window goes.
+    if (forms::WaitsRunning()) CloseMedia();
     if (fullScreen_) LeaveFullScreen();
     // A folder search or an intake that runs the event loop ends at its next
     // entry: nothing may go on adding to a window that is going.
@@ -485,7 +489,8 @@ void TZoMain::OnToolNotify(WPARAM wParam, LPARAM lParam)
         ui_->MenuFlipVideo->menuAction()->setVisible(false);
         if (graph_ && !dvd_.Mode && (CaptureRebuiltGraph || graph_->HasCaptureBranch())) {
             CaptureRebuiltGraph = false;
-            if (FAILED(RebuildFileGraphInPlace())) ShowCannotPlay();
+            // A rebuild the user stopped has closed the item already.
+            if (const HRESULT hr = RebuildFileGraphInPlace(); FAILED(hr) && hr != E_ABORT) ShowCannotPlay();
         }
         break;
     case ToolNotice::ListEditorClosed: {
@@ -709,8 +714,9 @@ int TZoMain::VolumeBarValue() const { return Tag(ui_->TrackBarVolume); }
 bool TZoMain::BalanceShown() const { return Tag(ui_->BtnSound) != 0; }
 
 // ---------------------------------------------------------------------------
-// Re-entry: folder scans run the event loop (so that Stop can end them and
-// the window repaints); what could close the item or open another waits.
+// Re-entry: folder scans and graph builds run the event loop (so that Stop
+// can end them and the window repaints and answers); what could close the
+// item or open another waits.
 
 TZoMain::ScanScope::ScanScope(TZoMain* window) : window_(window) { ++window_->scanDepth_; }
 
@@ -720,6 +726,14 @@ TZoMain::ScanScope::~ScanScope()
 }
 
 void TZoMain::ScanEvents() { QCoreApplication::processEvents(); }
+
+void TZoMain::ListEvents()
+{
+    constexpr qint64 kListEventsMs = 25;
+    if (listEvents_.isValid() && listEvents_.elapsed() < kListEventsMs) return;
+    ScanEvents();
+    listEvents_.start();
+}
 
 bool TZoMain::HoldWhileScanning(const TMessage& message)
 {

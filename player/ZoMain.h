@@ -620,8 +620,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // Marks a folder scan (or a whole intake) for its lifetime; the messages
-    // held meanwhile are posted again when the outermost one ends.
+    // Marks a folder scan (or a whole intake, or a graph's build) for its
+    // lifetime; the messages held meanwhile are posted again when the
+    // outermost one ends.
     class ScanScope {
     public:
         explicit ScanScope(TZoMain* window);
@@ -637,6 +638,9 @@ private:
     void ReleaseHeldMessages();
     bool IsScanning() const { return scanDepth_ > 0; }
     void ScanEvents();
+    // The event loop while a list file's entries come in, every few dozen
+    // milliseconds (after each of 100,000 entries it would cost seconds).
+    void ListEvents();
 
     void ConnectHandlers();
     void ConnectKeyItems();

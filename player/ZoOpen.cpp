@@ -8,6 +8,7 @@
 
 #include "platform/cdrom/cdrom.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/forms/loopwait.h"
 #include "platform/paths/paths.h"
 #include "player/units/Opendialogex.h"
 #include "player/tools/WindowPlacement.h"
@@ -140,11 +141,18 @@ void TZoMain::OpenByFileType(const QString& path, const QByteArray& header)
         PlayRealMedia(path);
         return;
     }
-    if (BuildFileGraph(path) != S_OK) ShowCannotPlay();
+    const HRESULT hr = BuildFileGraph(path);
+    // Ended by the user's Stop or by the window closing: the item is closed, nothing to report.
+    if (hr == E_ABORT) return;
+    if (hr != S_OK) ShowCannotPlay();
 }
 
 void TZoMain::CloseMedia()
 {
+    // An opening of this item that waits for its stream or disc (the event
+    // loop running) ends with it; it finds the item closed when it returns.
+    ++closeCount_;
+    forms::CancelWaits();
     // No timer of the item may fire into the next one.
     KillTimer(kColorControlsTimer);
     positionTimers_ = {};

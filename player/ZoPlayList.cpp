@@ -24,6 +24,7 @@ void TZoMain::AddFileToList(const QString& path)
     item.Path = path;
     item.Title = MakeEntryTitle(path, settings_.ShowExtension, settings_.ReadID3v2);
     playList_.Add(item, appendToList_, ui_->MShuffle->isChecked());
+    if (listDepth_ > 0) ListEvents();
 }
 
 void TZoMain::AddPathOrPlayList(const QString& path)
@@ -32,10 +33,19 @@ void TZoMain::AddPathOrPlayList(const QString& path)
     if (ext == QLatin1String("exe")) return;
     const int kind = ListKindForExtension(ext);
     if (kind >= 0) {
-        // A list file may hold 100,000 entries: they reach the views at once.
+        // A list file may hold 100,000 entries, whose files and tags take
+        // seconds to read: the event loop runs meanwhile, with drops and
+        // second starts refused and what would close or step the list held
+        // (ScanScope), and the entries reach the views at once.
+        ScanScope scope(this);
+        const bool wasAdding = addingItems_;
+        addingItems_ = true;
+        ++listDepth_;
         TPlayListModel::Batch batch(playList_);
         CReadList reader(this);
         reader.Read(path, kind);
+        --listDepth_;
+        addingItems_ = wasAdding;
         return;
     }
     AddFileToList(path);

@@ -16,6 +16,7 @@
 #include "player/units/Transport.h"
 #include "player/units/Vmr9mixer.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -192,6 +193,12 @@ struct TZoMainState {
     // Re-entry: the depth of the running scans and what waits for them.
     int scanDepth_ = 0;
     std::vector<TMessage> held_;
+    // Counts CloseMedia: an opening whose waits ran the event loop sees
+    // whether a handler closed its item meanwhile.
+    quint64 closeCount_ = 0;
+    // List files being read, and when the event loop last ran for them.
+    int listDepth_ = 0;
+    QElapsedTimer listEvents_;
 
     TOpenedItem item_;
     TDvdState dvd_;

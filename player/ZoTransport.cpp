@@ -3,6 +3,7 @@
 // rewind, skip and frame step, the playback rate, the volume and the status text.
 #include "player/ZoMain.h"
 
+#include "platform/forms/loopwait.h"
 #include "platform/realmedia/realmedia.h"
 #include "player/units/Ccdplay.h"
 #include "player/units/Dvdpipeline.h"
@@ -148,6 +149,12 @@ void TZoMain::TogglePlayPause()
 
 void TZoMain::BtnStopClick()
 {
+    // An item still being opened waits for its stream or disc with the event
+    // loop running: Stop closes it, which ends that attempt at once.
+    if (forms::WaitsRunning()) {
+        CloseMedia();
+        return;
+    }
     if (item_.Opening) return;
     if (cdPlayer_) {
         // Stopping ends the disc's play: its notice is not a track's end.

@@ -44,7 +44,10 @@ public:
     };
     // Builds the manual pipeline and brings it to PAUSED; the picture shows
     // once it runs. E_INVALIDARG when the path holds no DVD-Video volume,
-    // E_FAIL when an element is missing.
+    // E_FAIL when an element is missing. Both builds wait for the disc's
+    // check (probe.h) with the window's event loop running
+    // (platform/forms/loopwait.h): E_ABORT when forms::CancelWaits ended
+    // that wait.
     static HRESULT CreateManual(const ManualOptions& options, std::unique_ptr<DvdPlayer>* player);
     // playbin on "dvd://" + path with its default sinks drawing into `panel`.
     static HRESULT CreateAutomatic(const QString& path, QWidget* panel, std::unique_ptr<DvdPlayer>* player);

@@ -7,6 +7,7 @@
 
 #include "platform/dvd/discinfo.h"
 #include "platform/dvd/probe.h"
+#include "platform/forms/loopwait.h"
 #include "platform/media/decoders.h"
 #include "platform/media/preload.h"
 #include "platform/media/room.h"
@@ -19,8 +20,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <future>
+#include <thread>
 
 namespace dvd {
 
@@ -32,6 +34,52 @@ GstElement* Owned(const char* factory, const char* name = nullptr)
     if (e) gst_object_ref_sink(e);
     return e;
 }
+
+// The disc check on a thread of its own. Its verdict is waited for with the
+// window's event loop running (platform/forms/loopwait.h): a disc that is
+// slow to read, or whose walk hangs until its time limit, leaves the window
+// answering, and the user's Stop ends the wait and the walk with it.
+class ProbeRun {
+public:
+    explicit ProbeRun(const QString& path)
+        : state_(std::make_shared<State>()), thread_([state = state_, path] {
+              const HRESULT verdict = ProbeBeforePlay(path, &state->stop);
+              std::lock_guard<std::mutex> lock(state->mutex);
+              state->verdict = verdict;
+              state->done = true;
+              state->wake.NotifyAll();
+          })
+    {
+    }
+    ~ProbeRun()
+    {
+        state_->stop = true;
+        thread_.join();
+    }
+    ProbeRun(const ProbeRun&) = delete;
+    ProbeRun& operator=(const ProbeRun&) = delete;
+
+    // The verdict as ProbeBeforePlay gives it; E_ABORT when the wait was ended.
+    HRESULT Verdict()
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        // The walk keeps its own time limit; this one only bounds the wait.
+        const auto waited = state_->wake.WaitFor(lock, std::chrono::minutes(10), [this] { return state_->done; });
+        if (waited == forms::LoopCondition::Result::Cancelled) return E_ABORT;
+        return state_->done ? state_->verdict : E_FAIL;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        forms::LoopCondition wake;
+        std::atomic<bool> stop{false};
+        bool done = false;
+        HRESULT verdict = E_FAIL;
+    };
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -158,9 +206,7 @@ HRESULT DvdPlayer::CreateManual(const ManualOptions& options, std::unique_ptr<Dv
     // The disc check runs in a process of its own: the graph is built
     // meanwhile. Nothing reads the disc before its verdict (the disc's
     // information, the drive and the navigator's device all follow it).
-    std::future<HRESULT> probed = std::async(std::launch::async, [path = options.path] {
-        return ProbeBeforePlay(path);
-    });
+    ProbeRun probe(options.path);
     d.pollInterval = std::chrono::milliseconds(std::max(options.pollMs, 1));
     // rsndvdbin registers its formats when it is first made.
     d.pipeline = Owned("pipeline", "DVD graph");
@@ -224,7 +270,7 @@ HRESULT DvdPlayer::CreateManual(const ManualOptions& options, std::unique_ptr<Dv
                               GST_PAD_PROBE_TYPE_BUFFER,
                               PlayerPrivate::OnMixerInput, &d, nullptr);
     }
-    if (const HRESULT verdict = probed.get(); FAILED(verdict)) return verdict;
+    if (const HRESULT verdict = probe.Verdict(); FAILED(verdict)) return verdict;
     if (!d.disc.Open(options.path)) return E_INVALIDARG;
     d.OpenDrive(VolumePath(options.path));
     d.directory = VolumePath(options.path);
@@ -249,7 +295,7 @@ HRESULT DvdPlayer::CreateAutomatic(const QString& path, QWidget* panel, std::uni
     if (const HRESULT room = media::CheckRoomForPipeline(); FAILED(room)) return room;
     std::unique_ptr<DvdPlayer> player(new DvdPlayer);
     PlayerPrivate& d = *player->d;
-    if (const HRESULT probed = ProbeBeforePlay(path); FAILED(probed)) return probed;
+    if (const HRESULT probed = ProbeRun(path).Verdict(); FAILED(probed)) return probed;
     if (!d.disc.Open(path)) return E_INVALIDARG;
     d.OpenDrive(VolumePath(path));
     d.directory = VolumePath(path);

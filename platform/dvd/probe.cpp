@@ -26,6 +26,8 @@ constexpr char kProbeProgram[] = "ZorviDvdProbe";
 // IFO files are a few hundred KB at most; a bigger one is hashed by its head.
 constexpr qint64 kIfoHashLimit = 8 << 20;
 constexpr qint64 kSector = 2048;
+// How often a walk that runs looks whether it is to stop.
+constexpr int kStopPollMs = 20;
 
 struct Verdicts {
     std::mutex mutex;
@@ -65,8 +67,12 @@ QString VideoTsFolder(const QString& volume)
     return volume;
 }
 
-// False when the walk could not be started.
-bool RunWalk(const QString& program, const QString& path, ProbeVerdict* verdict, int timeLimit)
+bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+enum class Walk { Walked, NotStarted, Stopped };
+
+Walk RunWalk(const QString& program, const QString& path, ProbeVerdict* verdict, int timeLimit,
+             const std::atomic<bool>* stop)
 {
     QProcess walk;
     walk.setProgram(program);
@@ -79,24 +85,28 @@ bool RunWalk(const QString& program, const QString& path, ProbeVerdict* verdict,
         // Without the walk nothing can be checked; the disc plays as it would
         // have before the check existed.
         *verdict = ProbeVerdict::Playable;
-        return false;
+        return Walk::NotStarted;
     }
-    if (!walk.waitForFinished(timeLimit)) {
+    QElapsedTimer clock;
+    clock.start();
+    while (walk.state() != QProcess::NotRunning && !walk.waitForFinished(kStopPollMs)) {
+        const bool hung = clock.elapsed() >= timeLimit;
+        if (!hung && !Stopped(stop)) continue;
         walk.kill();
         walk.waitForFinished(-1);
         *verdict = ProbeVerdict::Refused;
-        return true;
+        return hung ? Walk::Walked : Walk::Stopped;
     }
     if (walk.exitStatus() != QProcess::NormalExit) {
         *verdict = ProbeVerdict::Refused;
-        return true;
+        return Walk::Walked;
     }
     switch (walk.exitCode()) {
     case 0: *verdict = ProbeVerdict::Playable; break;
     case 2: *verdict = ProbeVerdict::NotDvd; break;
     default: *verdict = ProbeVerdict::Refused; break;
     }
-    return true;
+    return Walk::Walked;
 }
 
 }  // namespace
@@ -141,7 +151,7 @@ QByteArray ProbeKey(const QString& path)
     return hash.result();
 }
 
-ProbeVerdict ProbeVolume(const QString& path)
+ProbeVerdict ProbeVolume(const QString& path, const std::atomic<bool>* stop)
 {
     Verdicts& state = State();
     const QByteArray key = ProbeKey(path);
@@ -149,7 +159,9 @@ ProbeVerdict ProbeVolume(const QString& path)
     if (!key.isEmpty()) {
         // A walk of this disc that runs already gives its verdict: the disc
         // is not walked twice at once.
-        state.walked.wait(lock, [&] { return !state.walking.contains(key); });
+        while (!state.walked.wait_for(lock, std::chrono::milliseconds(kStopPollMs),
+                                      [&] { return !state.walking.contains(key); }))
+            if (Stopped(stop)) return ProbeVerdict::Refused;
         const auto kept = state.kept.constFind(key);
         if (kept != state.kept.cend()) {
             state.lastMilliseconds = 0;
@@ -163,11 +175,12 @@ ProbeVerdict ProbeVolume(const QString& path)
     QElapsedTimer timer;
     timer.start();
     ProbeVerdict verdict = ProbeVerdict::Refused;
-    const bool walked = RunWalk(program, path, &verdict, timeLimit);
+    const Walk walked = RunWalk(program, path, &verdict, timeLimit, stop);
     lock.lock();
     state.lastMilliseconds = timer.elapsed();
     if (!key.isEmpty()) {
-        if (walked) state.kept.insert(key, verdict);
+        // A stopped walk says nothing of the disc.
+        if (walked == Walk::Walked) state.kept.insert(key, verdict);
         state.walking.remove(key);
         state.walked.notify_all();
     }
@@ -181,9 +194,11 @@ ProbeAhead::~ProbeAhead()
     if (thread_.joinable()) thread_.join();
 }
 
-HRESULT ProbeBeforePlay(const QString& path)
+HRESULT ProbeBeforePlay(const QString& path, const std::atomic<bool>* stop)
 {
-    switch (ProbeVolume(path)) {
+    const ProbeVerdict verdict = ProbeVolume(path, stop);
+    if (Stopped(stop)) return E_ABORT;
+    switch (verdict) {
     case ProbeVerdict::Playable: return S_OK;
     case ProbeVerdict::NotDvd: return E_INVALIDARG;
     case ProbeVerdict::Refused: break;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <thread>
 
 namespace dvd {
@@ -17,8 +18,10 @@ namespace dvd {
 enum class ProbeVerdict { Playable, NotDvd, Refused };
 
 // Any thread. Blocks for at most the time limit; while a walk of the same
-// disc runs (one started ahead), for its verdict.
-ProbeVerdict ProbeVolume(const QString& path);
+// disc runs (one started ahead), for its verdict. Once `stop` is set the
+// walk ends (its child killed) within a few tens of milliseconds; the
+// verdict is then Refused and not kept.
+ProbeVerdict ProbeVolume(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // The check of the program's first disc, started on a thread of its own
 // while the window is built: the window's check of that disc, once it
@@ -35,8 +38,8 @@ private:
 };
 
 // The verdict as the DVD source's builders answer: S_OK, E_INVALIDARG for
-// no DVD-Video volume, E_FAIL for a refused disc.
-HRESULT ProbeBeforePlay(const QString& path);
+// no DVD-Video volume, E_FAIL for a refused disc, E_ABORT once `stop` is set.
+HRESULT ProbeBeforePlay(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // The key a verdict is kept under: an MD5 over what identifies the disc
 // (the names and sizes of a folder's files and its IFO and BUP files'

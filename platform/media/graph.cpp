@@ -81,7 +81,7 @@ void OnBusMessage(BusShared& s, GstMessage* message)
                 s.errorFromVideoSink = fromVideo;
                 s.errorFromAudioSink = fromAudio;
             }
-            s.wake.notify_all();
+            s.wake.NotifyAll();
         } else {
             s.events->Push(EC_ERRORABORT, hr, 0);
         }
@@ -107,7 +107,7 @@ void OnBusMessage(BusShared& s, GstMessage* message)
         if (GST_MESSAGE_SRC(message) == GST_OBJECT(s.pipeline)) {
             std::lock_guard<std::mutex> lock(s.mutex);
             s.asyncDone = true;
-            s.wake.notify_all();
+            s.wake.NotifyAll();
             if (!s.closed && s.seeks) s.seeks->Completed();
         }
         break;
@@ -120,7 +120,7 @@ void OnBusMessage(BusShared& s, GstMessage* message)
         const bool changed = percent != s.bufferingPercent;
         s.bufferingPercent = percent;
         s.sawBuffering = true;
-        s.wake.notify_all();
+        s.wake.NotifyAll();
         if (percent < 100 && changed)
             s.events->Push(EC_OLE_EVENT, 1, percent);
         else if (percent >= 100 && wasBuffering)
@@ -422,28 +422,39 @@ GraphPrivate::Outcome GraphPrivate::Build(const QString& uri, const OutputFallba
     bus.Attach(pipeline, std::move(handlers));
 
     const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    std::unique_lock<std::mutex> lock(shared->mutex);
+    // The wait runs the window's event loop, whose handlers may end it
+    // (Stop, the window closing) or destroy this graph: the build's shared
+    // state stays with this call, and nothing of the graph is touched once
+    // it has gone.
+    const std::shared_ptr<BusShared> s = shared;
+    const QPointer<GraphPrivate> alive(this);
+    std::unique_lock<std::mutex> lock(s->mutex);
     if (change == GST_STATE_CHANGE_NO_PREROLL) {
         live = true;
-    } else if (change == GST_STATE_CHANGE_FAILURE && !shared->buildFailed) {
+    } else if (change == GST_STATE_CHANGE_FAILURE && !s->buildFailed) {
         return outcome;
     } else {
-        BusShared* s = shared.get();
         const bool isNetwork = network;
-        bool ready = s->wake.wait_for(lock, kBuildTimeout, [s, isNetwork] {
+        forms::LoopCondition::Result waited = s->wake.WaitFor(lock, kBuildTimeout, [&s, isNetwork] {
             return s->asyncDone || s->buildFailed || (isNetwork && s->sawBuffering);
         });
         // A stream that buffers is building: it usually also prerolls soon,
         // which tells its streams and duration; it need not.
-        if (ready && !s->asyncDone && !s->buildFailed)
-            s->wake.wait_for(lock, kBufferingGrace, [s] { return s->asyncDone || s->buildFailed; });
+        if (waited == forms::LoopCondition::Result::Ready && !s->asyncDone && !s->buildFailed &&
+            s->wake.WaitFor(lock, kBufferingGrace, [&s] { return s->asyncDone || s->buildFailed; }) ==
+                forms::LoopCondition::Result::Cancelled)
+            waited = forms::LoopCondition::Result::Cancelled;
+        if (waited == forms::LoopCondition::Result::Cancelled || !alive) {
+            outcome.hr = E_ABORT;
+            return outcome;
+        }
         if (s->buildFailed) {
             outcome.hr = s->buildError;
             outcome.fromVideoSink = s->errorFromVideoSink;
             outcome.fromAudioSink = s->errorFromAudioSink;
             return outcome;
         }
-        if (!ready) {
+        if (waited == forms::LoopCondition::Result::TimedOut) {
             outcome.hr = VFW_E_TIMEOUT;
             return outcome;
         }
@@ -462,6 +473,8 @@ void GraphPrivate::Teardown()
         shared->closed = true;
         shared->receiver = nullptr;
     }
+    // A build that waits ends at once.
+    if (shared) shared->wake.Cancel();
     if (video) video->Detach();
     if (seeks) seeks->Close();
     if (pipeline) {
@@ -601,6 +614,8 @@ void FilterGraph::UseWindowsMediaSource(bool streamingSource)
 
 HRESULT FilterGraph::RenderFile(const QString& pathOrUrl)
 {
+    // Called again from a handler that runs while this graph waits.
+    if (d->building) return E_UNEXPECTED;
     d->Teardown();
     d->events->Clear();
     // The item before is given back first; a system that refuses what a
@@ -609,15 +624,22 @@ HRESULT FilterGraph::RenderFile(const QString& pathOrUrl)
     bool network = false;
     const QString uri = d->MakeUri(pathOrUrl, &network);
     if (uri.isEmpty()) return kFileNotFound;
+    const QPointer<FilterGraph> self(this);
     OutputFallback fallback;
     for (;;) {
         d->network = network;
+        d->building = true;
         const GraphPrivate::Outcome outcome = d->Build(uri, fallback);
+        // Destroyed by a handler while it waited: nothing of it is left.
+        if (!self) return E_ABORT;
+        d->building = false;
         if (outcome.hr == S_OK) {
             d->target = GraphState::Paused;
             return S_OK;
         }
+        // An ended build is not tried again with other outputs.
         const bool again =
+            outcome.hr != E_ABORT &&
             fallback.StepDown(outcome.fromVideoSink, d->video.get(), outcome.fromAudioSink, d->audio.get());
         d->Teardown();
         d->events->Clear();

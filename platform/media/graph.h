@@ -121,6 +121,11 @@ public:
     // (nothing is left running then; 10 s at most). A live stream returns at
     // once, a buffering one once it has prerolled or buffered for 2 s.
     // mms:// is read over HTTP when no MMS source is installed.
+    // On the window's thread the event loop runs while it waits
+    // (platform/forms/loopwait.h): E_ABORT when forms::CancelWaits ended the
+    // wait or a handler destroyed the graph meanwhile (then nothing of it may
+    // be touched); E_UNEXPECTED when a handler calls it again meanwhile.
+    // Until it returns, the graph takes no Run, Pause or Step.
     HRESULT RenderFile(const QString& pathOrUrl);
     // The `Renderer` value the graph was built with; 0 without a renderer.
     int VideoRendererValue() const;

@@ -107,9 +107,12 @@ HRESULT GraphPrivate::RequestSeek(const SeekPacer::Seek& seek)
 
 // ---- control ----
 
+// A graph still being built takes no commands: its build's own wait ends
+// it, and the window's handlers run during that wait.
+
 HRESULT FilterGraph::Run()
 {
-    if (!d->pipeline || d->WindowGone()) return VFW_E_WRONG_STATE;
+    if (!d->pipeline || d->WindowGone() || d->building) return VFW_E_WRONG_STATE;
     d->target = GraphState::Running;
     d->stepped = false;
     bool buffering = false;
@@ -127,7 +130,7 @@ HRESULT FilterGraph::Run()
 
 HRESULT FilterGraph::Pause()
 {
-    if (!d->pipeline || d->WindowGone()) return VFW_E_WRONG_STATE;
+    if (!d->pipeline || d->WindowGone() || d->building) return VFW_E_WRONG_STATE;
     const GraphState before = d->target;
     d->target = GraphState::Paused;
     GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
@@ -351,7 +354,7 @@ HRESULT FilterGraph::CanStep() const
 HRESULT FilterGraph::Step(DWORD frames)
 {
     if (frames == 0) return E_INVALIDARG;
-    if (CanStep() != S_OK) return VFW_E_WRONG_STATE;
+    if (CanStep() != S_OK || d->building) return VFW_E_WRONG_STATE;
     if (d->target != GraphState::Paused) {
         if (FAILED(Pause())) return E_FAIL;
         gst_element_get_state(d->pipeline, nullptr, nullptr, GST_SECOND);

@@ -7,6 +7,7 @@
 #include "platform/media/bus.h"
 #include "platform/media/events.h"
 #include "platform/media/graph.h"
+#include "platform/forms/loopwait.h"
 #include "platform/media/output.h"
 #include "platform/media/seeking.h"
 
@@ -18,7 +19,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,7 +34,9 @@ inline gint64 ToNs(REFERENCE_TIME t) { return t * 100; }
 struct BusShared {
     std::shared_ptr<EventQueue> events;
     std::mutex mutex;
-    std::condition_variable wake;
+    // The build waits on it for its first frame; the window's event loop
+    // runs meanwhile (platform/forms/loopwait.h).
+    forms::LoopCondition wake;
 
     // Identities only; they live as long as the pipeline.
     GstElement* pipeline = nullptr;
@@ -107,6 +109,8 @@ public:
     std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();
     bool network = false;
     bool live = false;
+    // RenderFile waits for the first frame: the window's handlers run meanwhile.
+    bool building = false;
     // Paused on a frame step: the position is the shown frame's, which the
     // video sink knows (the pipeline answers with its furthest sink, and the
     // sound runs ahead of a stepped picture). Cleared by seeks and by Run.

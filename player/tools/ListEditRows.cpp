@@ -1,5 +1,6 @@
 #include "player/tools/ListEditRows.h"
 
+#include "platform/forms/loopwait.h"
 #include "platform/paths/paths.h"
 #include "player/tools/LibraryFile.h"
 #include "player/units/Creadlist.h"
@@ -12,7 +13,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -29,15 +33,12 @@ QString BareTitle(const QString& path)
     return name.left(name.size() - extension.size() - 1);
 }
 
-// Hands every entry of a list to the rows.
-class RowSink : public IListSink {
+// Keeps every entry of a list.
+class PathSink : public IListSink {
 public:
-    explicit RowSink(TListEditRows& rows) : rows_(rows) {}
-    void AddFileToList(const QString& path) override { rows_.AddListItem(path); }
-    void AddPathOrPlayList(const QString& path) override { rows_.AddListItem(path); }
-
-private:
-    TListEditRows& rows_;
+    void AddFileToList(const QString& path) override { paths << path; }
+    void AddPathOrPlayList(const QString& path) override { paths << path; }
+    QStringList paths;
 };
 
 }  // namespace
@@ -58,7 +59,7 @@ void TListEditRows::SetTitle(int row, const QString& title)
     MarkModified();
 }
 
-void TListEditRows::AddListItem(const QString& path)
+TFileItem TListEditRows::MakeListItem(const QString& path, bool readId3v2)
 {
     TFileItem item;
     item.Path = path;
@@ -68,17 +69,28 @@ void TListEditRows::AddListItem(const QString& path)
     item.Missing = !isFile && !IsExistingFolder(path);
     if (isFile && item.KindText == QLatin1String("mp3")) {
         CMP3Info info(false);
-        if (info.ReadTag(path, readId3v2_)) {
+        if (info.ReadTag(path, readId3v2)) {
             const QString title = info.tag.title.trimmed();
             const QString artist = info.tag.artist.trimmed();
             if (!title.isEmpty()) item.Title = title;
-            if (!artist.isEmpty()) {
-                item.Artist = artist;
-                HasArtist = true;
-            }
+            if (!artist.isEmpty()) item.Artist = artist;
         }
     }
+    return item;
+}
+
+void TListEditRows::AddListItem(const QString& path)
+{
+    TFileItem item = MakeListItem(path, readId3v2_);
+    if (!item.Artist.isEmpty()) HasArtist = true;
     items_.push_back(std::move(item));
+}
+
+void TListEditRows::ReplaceRows(std::vector<TFileItem> items)
+{
+    ResetRows();
+    items_ = std::move(items);
+    HasArtist = std::any_of(items_.begin(), items_.end(), [](const TFileItem& item) { return !item.Artist.isEmpty(); });
 }
 
 void TListEditRows::AddFolderRow(const QString& path, const QString& title)
@@ -90,18 +102,25 @@ void TListEditRows::AddFolderRow(const QString& path, const QString& title)
     items_.push_back(std::move(item));
 }
 
-void TListEditRows::ReadListFile(const QString& path)
+QStringList TListEditRows::ListFileEntries(const QString& path)
 {
-    RowSink sink(*this);
+    PathSink sink;
     CReadList reader(&sink);
     reader.SetEditorRules(true);
     reader.Read(path, ListKindForExtension(GetFileExtension(path)) == 1 ? 1 : 0);
+    return sink.paths;
+}
+
+void TListEditRows::ReadListFile(const QString& path)
+{
+    for (const QString& entry : ListFileEntries(path)) AddListItem(entry);
 }
 
 void TListEditRows::ReadWplFile(const QString& path)
 {
-    RowSink sink(*this);
+    PathSink sink;
     CReadList(&sink).Read(path, 2);
+    for (const QString& entry : sink.paths) AddListItem(entry);
 }
 
 void TListEditRows::AddPathByType(const QString& path)
@@ -230,7 +249,7 @@ std::vector<int> TListEditRows::MoveRowsTo(const std::vector<int>& selected, int
     return now;
 }
 
-void TListEditRows::Shuffle()
+QStringList TListEditRows::ShuffledPaths() const
 {
     std::vector<int> order(items_.size());
     std::iota(order.begin(), order.end(), 0);
@@ -238,6 +257,12 @@ void TListEditRows::Shuffle()
     QStringList paths;
     paths.reserve(Count());
     for (int i : order) paths << items_[static_cast<size_t>(i)].Path;
+    return paths;
+}
+
+void TListEditRows::Shuffle()
+{
+    const QStringList paths = ShuffledPaths();
     ResetRows();
     for (const QString& path : paths) AddListItem(path);
     MarkModified();
@@ -288,4 +313,64 @@ void TListEditRows::ResetRows()
 QString TListEditRows::CountText(int firstSelected, int count)
 {
     return QStringLiteral("%1/%2").arg(firstSelected < 0 ? 0 : firstSelected + 1).arg(count);
+}
+
+// ---- making many rows ----
+
+struct TRowMaker::State {
+    std::mutex mutex;
+    forms::LoopCondition done{forms::LoopCondition::Kind::Own};
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    bool finished = false;
+    std::vector<TFileItem> items;
+    std::thread thread;
+};
+
+TRowMaker::TRowMaker(QStringList paths, bool readId3v2)
+    : state_(std::make_shared<State>()), total_(static_cast<int>(paths.size()))
+{
+    state_->thread = std::thread([state = state_, paths = std::move(paths), readId3v2] {
+        std::vector<TFileItem> items;
+        items.reserve(static_cast<size_t>(paths.size()));
+        for (const QString& path : paths) {
+            if (state->stop) break;
+            items.push_back(TListEditRows::MakeListItem(path, readId3v2));
+            ++state->made;
+        }
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->items = std::move(items);
+        state->finished = true;
+        state->done.NotifyAll();
+    });
+}
+
+TRowMaker::~TRowMaker()
+{
+    state_->stop = true;
+    state_->thread.join();
+}
+
+bool TRowMaker::Wait()
+{
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    // Each row takes a file's state and tag at most: the limit only bounds
+    // a file system that stops answering.
+    const auto waited =
+        state_->done.WaitFor(lock, std::chrono::hours(1), [this] { return state_->finished; });
+    return waited == forms::LoopCondition::Result::Ready && !state_->stop;
+}
+
+void TRowMaker::Cancel()
+{
+    state_->stop = true;
+    state_->done.Cancel();
+}
+
+int TRowMaker::Made() const { return state_->made; }
+
+std::vector<TFileItem> TRowMaker::TakeItems()
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return std::move(state_->items);
 }

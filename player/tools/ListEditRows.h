@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class TLibraryFile;
@@ -46,10 +48,17 @@ public:
     // One media row: title from the file name (the MP3 tag's title and
     // artist when present), kind from the extension.
     void AddListItem(const QString& path);
+    // The row AddListItem adds for `path`. Any thread: it reads only the
+    // file system (the file's state and its MP3 tag).
+    static TFileItem MakeListItem(const QString& path, bool readId3v2);
+    // The rows made by MakeListItem, in their order, replace all rows.
+    void ReplaceRows(std::vector<TFileItem> items);
     // A folder row; `title` is its display name.
     void AddFolderRow(const QString& path, const QString& title);
     // The entries of a ".zol" or ".m3u" list, missing ones included.
     void ReadListFile(const QString& path);
+    // The paths ReadListFile makes rows of, in order.
+    static QStringList ListFileEntries(const QString& path);
     // A WPL list's existing entries; a file that is no WPL is one row.
     void ReadWplFile(const QString& path);
     // By type: play lists are read in the play-list mode, WPL always; any
@@ -78,6 +87,8 @@ public:
     std::vector<int> MoveRowsTo(const std::vector<int>& selected, int target);
     // A random order; every row is read again as new (titles and tags).
     void Shuffle();
+    // The rows' paths in the random order Shuffle gives them.
+    QStringList ShuffledPaths() const;
 
     // ---- removing ----
     void Delete(const std::vector<int>& selected);
@@ -90,10 +101,40 @@ public:
     // The counter: first selected row (1-based, 0 without one) "/" rows.
     static QString CountText(int firstSelected, int count);
 
+    bool ReadsId3v2() const { return readId3v2_; }
+
 private:
     void MarkModified() { Modified = true; }
 
     int mode_;
     bool readId3v2_;
     std::vector<TFileItem> items_;
+};
+
+// Makes the rows of many paths (MakeListItem) on a thread of its own: the
+// 100,000 entries a list may hold take seconds to read, and the windows go
+// on answering meanwhile. The window's thread.
+class TRowMaker {
+public:
+    TRowMaker(QStringList paths, bool readId3v2);
+    // Stops the thread and waits for it.
+    ~TRowMaker();
+    TRowMaker(const TRowMaker&) = delete;
+    TRowMaker& operator=(const TRowMaker&) = delete;
+
+    // Waits until every row is made, the window's event loop running
+    // (platform/forms/loopwait.h); false when Cancel ended it, or the
+    // application quits.
+    bool Wait();
+    void Cancel();
+    int Total() const { return total_; }
+    // Rows made so far.
+    int Made() const;
+    // The rows, once Wait returned true.
+    std::vector<TFileItem> TakeItems();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    int total_;
 };

@@ -20,8 +20,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWidgetAction>
 
 namespace {
 
@@ -60,6 +62,12 @@ TListEditForm::TListEditForm(IToolHost& host)
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui_->TopToolBar->addWidget(spacer);
+    loadProgress_ = new QProgressBar(this);
+    loadProgress_->setObjectName(QStringLiteral("LoadProgress"));
+    loadProgress_->setMaximumWidth(120);
+    loadProgress_->setTextVisible(false);
+    loadProgressItem_ = ui_->TopToolBar->addWidget(loadProgress_);
+    loadProgressItem_->setVisible(false);
     ui_->TopToolBar->addWidget(lblFontSize_);
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer"));
@@ -277,6 +285,14 @@ void TListEditForm::AcShowGridExecute()
 
 void TListEditForm::closeEvent(QCloseEvent* event)
 {
+    // A load that runs ends first (its rows are not taken); the window
+    // closes once it has.
+    if (loader_) {
+        closeAfterLoad_ = true;
+        loader_->Cancel();
+        event->ignore();
+        return;
+    }
     if (closing_ || !FormClose()) {
         event->ignore();
         return;
@@ -312,6 +328,7 @@ void TListEditForm::Warn(const QString& text, unsigned icon)
 
 void TListEditForm::OpenListFile(const QString& path)
 {
+    if (loader_) return;
     const int kind = ListKindForExtension(GetFileExtension(path));
     if (kind != 0 && kind != 1) {
         Warn(QStringLiteral("リストファイルではありません"), MB_ICONEXCLAMATION);
@@ -324,9 +341,8 @@ void TListEditForm::OpenListFile(const QString& path)
         Reload();
         return;
     }
-    rows_.ResetRows();
+    if (!LoadRows(TListEditRows::ListFileEntries(path))) return;
     RestoreColumnCaptions();
-    rows_.ReadListFile(path);
     listPath_ = path;
     rows_.Modified = false;
     ShowCaption(false);
@@ -465,7 +481,7 @@ void TListEditForm::ChooseFolderRow()
 
 void TListEditForm::AddDroppedPaths(const QStringList& paths)
 {
-    if (paths.isEmpty()) return;
+    if (paths.isEmpty() || loader_) return;
     for (QString path : paths) {
         // A shortcut (a symbolic link or a link file) brings its target, when that exists.
         QString target;
@@ -482,6 +498,54 @@ void TListEditForm::AddDroppedPaths(const QStringList& paths)
     }
     rows_.Modified = true;
     Reload();
+}
+
+bool TListEditForm::LoadRows(const QStringList& paths)
+{
+    TRowMaker maker(paths, rows_.ReadsId3v2());
+    loader_ = &maker;
+    LockForLoad(true);
+    // The bar shows once the load has taken a moment: a short list does not flash it.
+    QTimer progress;
+    progress.setInterval(100);
+    connect(&progress, &QTimer::timeout, this, [this, &maker] {
+        loadProgress_->setRange(0, std::max(maker.Total(), 1));
+        loadProgress_->setValue(maker.Made());
+        loadProgressItem_->setVisible(true);
+    });
+    progress.start();
+    const bool made = maker.Wait();
+    progress.stop();
+    LockForLoad(false);
+    loader_ = nullptr;
+    if (made) rows_.ReplaceRows(maker.TakeItems());
+    if (closeAfterLoad_) {
+        closeAfterLoad_ = false;
+        // Once the command that loaded has returned.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    return made;
+}
+
+void TListEditForm::LockForLoad(bool locked)
+{
+    if (locked) {
+        // Every command waits; the table keeps showing the rows it had.
+        lockedActions_.clear();
+        for (QAction* a : findChildren<QAction*>()) {
+            if (qobject_cast<QWidgetAction*>(a) || !a->isEnabled()) continue;
+            a->setEnabled(false);
+            lockedActions_ << a;
+        }
+        ui_->ListViewForEdit->setEnabled(false);
+        setCursor(Qt::BusyCursor);
+        return;
+    }
+    for (QAction* a : lockedActions_) a->setEnabled(true);
+    lockedActions_.clear();
+    ui_->ListViewForEdit->setEnabled(true);
+    unsetCursor();
+    loadProgressItem_->setVisible(false);
 }
 
 // ---- handing over to the player ----

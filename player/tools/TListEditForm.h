@@ -16,6 +16,7 @@
 
 class IToolHost;
 class QAction;
+class QProgressBar;
 class QTimer;
 class QLabel;
 class TListEditModel;
@@ -39,6 +40,9 @@ public:
     Ui::TListEditForm* Form() const { return ui_.get(); }
     QLabel* LblFontSize() const { return lblFontSize_; }
     QTimer* Timer() const { return timer_; }
+    // Shown while a long list's rows are made (LoadRows).
+    QProgressBar* LoadProgress() const { return loadProgress_; }
+    bool Loading() const { return loader_ != nullptr; }
 
     // A ".zol" or ".m3u" list replaces the rows (mode 1: the main window's
     // opened list becomes one row).
@@ -121,6 +125,12 @@ private:
     QVariant RowIcon(int row);
     // The first enabled, visible action that has the key's code takes it.
     bool DispatchKey(QKeyEvent* event);
+    // Makes the rows of `paths` on a thread of their own (TRowMaker) and
+    // puts them in place of the rows; the commands wait and the progress
+    // shows meanwhile. False, the rows as they were, when closing the
+    // window ended it.
+    bool LoadRows(const QStringList& paths);
+    void LockForLoad(bool locked);
     void Warn(const QString& text, unsigned icon);
 
     IToolHost& host_;
@@ -129,6 +139,11 @@ private:
     TListEditModel* model_ = nullptr;
     QLabel* lblFontSize_ = nullptr;
     QTimer* timer_ = nullptr;
+    QProgressBar* loadProgress_ = nullptr;
+    QAction* loadProgressItem_ = nullptr;   // its place in the tool bar
+    TRowMaker* loader_ = nullptr;           // the load that runs
+    QList<QAction*> lockedActions_;         // enabled before the load locked them
+    bool closeAfterLoad_ = false;
     QString listPath_;
     QString libraryPath_;
     QString normalCaption_;

@@ -141,8 +141,9 @@ void TListEditForm::N3Click()
 
 void TListEditForm::miShuffleClick()
 {
-    if (rows_.Mode() != TListEditRows::kPlayList) return;
-    rows_.Shuffle();
+    if (rows_.Mode() != TListEditRows::kPlayList || loader_) return;
+    // Every row is read again, as a new one.
+    if (!LoadRows(rows_.ShuffledPaths())) return;
     RestoreColumnCaptions();
     Reload();
 }
@@ -417,6 +418,8 @@ void TListEditForm::EndDrag()
 
 void TListEditForm::dragEnterEvent(QDragEnterEvent* event)
 {
+    // While a list loads, nothing lands on the rows it will replace.
+    if (loader_) return;
     // A row drag that wandered off the table ends without a drop.
     if (ui_->ListViewForEdit->Dragging()) EndDrag();
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();

@@ -100,6 +100,9 @@ TDvdBuildResult Automatic(const TDvdSettings& s, const QString& path, TDvdPipeli
         return r;
     }
     r.hr = builder.BuildAutomatic(path);
+    // Stopped while the disc was checked: what the builder holds may be a
+    // build started meanwhile.
+    if (r.hr == E_ABORT) return r;
     if (r.hr == E_INVALIDARG) r.volumeUnknown = true;
     if (FAILED(r.hr)) {
         builder.Release();
@@ -136,6 +139,7 @@ TDvdBuildResult BuildDvdGraph(const TDvdSettings& s, const QString& viewerPath, 
     request.windowed = r.renderer == 2 && s.WindowedMode;
     if (useSelectedAudio) request.audioSink = audioSink;
     r.hr = builder.BuildManual(request);
+    if (r.hr == E_ABORT) return r;
     // Two video sinks: the graph is unusable.
     if (SUCCEEDED(r.hr) && builder.VideoSinkCount() >= 2) r.hr = E_FAIL;
     if (FAILED(r.hr)) {

@@ -80,7 +80,8 @@ struct TDvdBuildResult {
 
 // Builds the graph: the manual build unless AutoGraphBuild, the automatic
 // one when the manual fails (except E_INVALIDARG, returned unchanged), and on
-// success the navigator's options, parental level and languages.
+// success the navigator's options, parental level and languages. E_ABORT
+// (the disc's check was stopped) is returned as it is, the builder untouched.
 TDvdBuildResult BuildDvdGraph(const TDvdSettings& settings, const QString& viewerPath, bool useSelectedAudio,
                               const QString& audioSink, TDvdPipelineBuilder& builder);
 

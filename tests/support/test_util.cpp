@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -110,6 +115,29 @@ bool HasOpen(const QString& path)
     for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
         if (fd.symLinkTarget() == file) return true;
     return false;
+}
+
+SilentServer::SilentServer()
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), length) != 0 || listen(fd_, 64) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+        return;
+    port_ = ntohs(addr.sin_port);
+}
+
+SilentServer::~SilentServer()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
+QString SilentServer::Url(const QString& name) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(name);
 }
 
 }  // namespace testutil

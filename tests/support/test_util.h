@@ -29,6 +29,22 @@ QByteArray ReadFile(const QString& path);
 // Runs the event loop until `done` returns true or `timeoutMs` passes.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// A loopback server that takes every connection and never answers: the
+// system completes a client's connection for its listening socket, which
+// nothing ever reads from or writes to.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    QString Url(const QString& name) const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // Folder of the generated media fixtures (empty when not made).
 QString FixtureFolder();
 QString Fixture(const QString& name);
